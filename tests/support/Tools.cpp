@@ -1,0 +1,51 @@
+#include "Tools.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs)
+{
+    ToolResult result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForStarted(timeoutMs)) {
+        return result;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.output = process.readAll();
+        return result;
+    }
+    result.output = process.readAll();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+bool makeTone(const QString& path, double frequencyHz, double seconds, int rate, int channels,
+              const QStringList& extraArgs, double amplitude)
+{
+    const QString source = QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=%3:d=%4")
+                               .arg(amplitude, 0, 'f', 6)
+                               .arg(frequencyHz, 0, 'f', 3)
+                               .arg(rate)
+                               .arg(seconds, 0, 'f', 3);
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", source,
+                     "-ac", QString::number(channels)};
+    args += extraArgs;
+    args << path;
+    const ToolResult result = runTool(QStringLiteral("ffmpeg"), args);
+    EXPECT_EQ(result.exitCode, 0) << "ffmpeg failed for " << path.toStdString() << ": "
+                                  << result.output.toStdString();
+    return result.exitCode == 0;
+}
+
+QString programFolder()
+{
+    return QStringLiteral(VELMORA_BIN_DIR);
+}
+
+} // namespace velmora::test
