@@ -11,7 +11,8 @@
 namespace velmora::audio {
 
 // The library's numeric error codes; callers show these numbers to the user.
-enum class Error : int {
+enum class Error : int
+{
     Ok = 0,
     Memory = 1,   // out of memory
     FileOpen = 2, // the file cannot be opened or read
@@ -29,23 +30,24 @@ enum class Error : int {
 
 // Which decoder a file goes to; chosen by extension the way the player chooses its
 // creation call, so a file never silently goes to a decoder of another family.
-enum class DecoderFamily {
+enum class DecoderFamily
+{
     General, // mp3 mp2 mp1 mp4 aac m4a aiff wav
     Flac,
     WavPack,
     Wma,
-    Opus,    // .ogg and .opus: Opus, and Vorbis in .ogg
+    Opus, // .ogg and .opus: Opus, and Vorbis in .ogg
     WebM,
-    Module,  // mod s3m (libopenmpt)
-    Midi,    // mid midi (FluidSynth)
+    Module, // mod s3m (libopenmpt)
+    Midi,   // mid midi (FluidSynth)
 };
 
 struct DecoderOptions
 {
     // Rate for synthesised formats (modules, MIDI); files with their own rate ignore it.
     int synthRate = 44100;
-    bool ramping = true;          // modules: volume ramping against clicks
-    std::string soundFontPath;    // MIDI: the SoundFont to render with
+    bool ramping = true;       // modules: volume ramping against clicks
+    std::string soundFontPath; // MIDI: the SoundFont to render with
 };
 
 class Decoder

@@ -28,13 +28,19 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 bool makeTone(const QString& path, double frequencyHz, double seconds, int rate, int channels,
               const QStringList& extraArgs, double amplitude)
 {
-    const QString source = QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=%3:d=%4")
-                               .arg(amplitude, 0, 'f', 6)
-                               .arg(frequencyHz, 0, 'f', 3)
+    // One expression per channel: letting ffmpeg upmix mono would lower the level by 3 dB.
+    const QString wave =
+        QStringLiteral("%1*sin(2*PI*%2*t)").arg(amplitude, 0, 'f', 6).arg(frequencyHz, 0, 'f', 3);
+    QStringList perChannel;
+    for (int c = 0; c < channels; ++c) {
+        perChannel << wave;
+    }
+    const QString source = QStringLiteral("aevalsrc=%1:s=%2:d=%3")
+                               .arg(perChannel.join('|'))
                                .arg(rate)
                                .arg(seconds, 0, 'f', 3);
-    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", source,
-                     "-ac", QString::number(channels)};
+    QStringList args{
+        "-v", "error", "-y", "-f", "lavfi", "-i", source, "-ac", QString::number(channels)};
     args += extraArgs;
     args << path;
     const ToolResult result = runTool(QStringLiteral("ffmpeg"), args);

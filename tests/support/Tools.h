@@ -8,8 +8,8 @@ namespace velmora::test {
 
 struct ToolResult
 {
-    int exitCode = -1;     // -1 when the tool could not be started or timed out
-    QByteArray output;     // standard output and standard error, merged
+    int exitCode = -1; // -1 when the tool could not be started or timed out
+    QByteArray output; // standard output and standard error, merged
 };
 
 // Runs a program with an argument list (never a shell string) and waits for it.
