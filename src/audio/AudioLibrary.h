@@ -65,11 +65,11 @@ bool setFloatDsp(bool on);
 
 enum Flags : uint32_t
 {
-    kLoop = 0x4,         // restart at 0 at the end; the end sync fires at every pass
-    kMusicRamp = 0x200,  // modules: volume ramping against clicks
+    kLoop = 0x4,           // restart at 0 at the end; the end sync fires at every pass
+    kMusicRamp = 0x200,    // modules: volume ramping against clicks
     kFreeSource = 0x10000, // tempo streams: freeing the tempo stream frees its source
-    kDecode = 0x200000,  // a decoding channel: read with getData(), wrapped by a tempo
-                         // stream, never played by itself
+    kDecode = 0x200000,    // a decoding channel: read with getData(), wrapped by a tempo
+                           // stream, never played by itself
 };
 
 // Opens `path` (UTF-8) with the decoders of `family`. Modules give a music handle (free it
@@ -160,8 +160,8 @@ int64_t secondsToBytes(Handle channel, double seconds);
 
 enum class Attribute : uint32_t
 {
-    Volume = 2,          // 0..1 (more amplifies), on every channel; applied in the mixer
-    Tempo = 0x10000,     // tempo streams: percent change, -95..+5000, 0 normal
+    Volume = 2,           // 0..1 (more amplifies), on every channel; applied in the mixer
+    Tempo = 0x10000,      // tempo streams: percent change, -95..+5000, 0 normal
     TempoPitch = 0x10001, // tempo streams: semitones, -60..+60
     TempoFreq = 0x10002,  // tempo streams: the source's playback rate in Hz; its own = normal
 };
@@ -193,10 +193,10 @@ struct PeakingEqParameters
 };
 struct ReverbParameters
 {
-    float inGain = 0.0f;             // dB, -96..0
-    float reverbMix = 0.0f;          // dB, -96..0; -96 is off
-    float reverbTime = 1000.0f;      // ms, 0.001..3000
-    float highFreqRtRatio = 0.001f;  // 0.001..0.999
+    float inGain = 0.0f;            // dB, -96..0
+    float reverbMix = 0.0f;         // dB, -96..0; -96 is off
+    float reverbTime = 1000.0f;     // ms, 0.001..3000
+    float highFreqRtRatio = 0.001f; // 0.001..0.999
 };
 Handle setFx(Handle channel, FxType type, int priority);
 bool removeFx(Handle channel, Handle fx);
@@ -228,8 +228,8 @@ struct ChannelInfo
     int rate = 0;     // the source's own rate
     int channels = 0; // the source's channel count
     DecoderFamily family = DecoderFamily::General;
-    bool tempo = false; // a tempo stream
-    bool push = false;  // a push stream
+    bool tempo = false;   // a tempo stream
+    bool push = false;    // a push stream
     std::string fileName; // empty for push streams
 };
 bool getInfo(Handle channel, ChannelInfo& out);

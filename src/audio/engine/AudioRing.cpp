@@ -18,12 +18,12 @@ int64_t powerOfTwoAtLeast(int64_t n)
 } // namespace
 
 AudioRing::AudioRing(int64_t ahead, int64_t history)
-    : ahead_(ahead)
-    , history_(history)
-    // The guard keeps a reader of the history clear of the writer even when the consumer
-    // advances while it copies.
-    , size_(powerOfTwoAtLeast(ahead + history + history / 2 + 4096))
-    , samples_(new std::atomic<float>[size_t(size_ * 2)])
+    : ahead_(ahead), history_(history)
+      // The guard keeps a reader of the history clear of the writer even when the consumer
+      // advances while it copies.
+      ,
+      size_(powerOfTwoAtLeast(ahead + history + history / 2 + 4096)),
+      samples_(new std::atomic<float>[size_t(size_ * 2)])
 {
     for (int64_t i = 0; i < size_ * 2; ++i) {
         samples_[size_t(i)].store(0.0f, std::memory_order_relaxed);
@@ -35,7 +35,8 @@ AudioRing::AudioRing(int64_t ahead, int64_t history)
 
 int64_t AudioRing::writable() const
 {
-    const int64_t queued = write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire);
+    const int64_t queued =
+        write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire);
     return std::max<int64_t>(0, ahead_ - queued);
 }
 

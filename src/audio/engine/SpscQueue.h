@@ -9,8 +9,7 @@
 
 namespace velmora::audio::engine {
 
-template <typename T, size_t N>
-class SpscQueue
+template <typename T, size_t N> class SpscQueue
 {
     static_assert((N & (N - 1)) == 0, "N must be a power of two");
 
@@ -36,7 +35,10 @@ public:
         }
         return &items_[r & (N - 1)];
     }
-    void pop() { read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void pop()
+    {
+        read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
 private:
     std::array<T, N> items_{};
