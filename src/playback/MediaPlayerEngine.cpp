@@ -6,13 +6,33 @@
 
 namespace velmora::playback {
 
-MediaPlayerEngine::MediaPlayerEngine(QObject* parent)
-    : QObject(parent), output_(std::make_unique<QAudioOutput>()),
-      player_(std::make_unique<QMediaPlayer>())
+MediaPlayerEngine::MediaPlayerEngine(QObject* parent) : QObject(parent) {}
+
+MediaPlayerEngine::~MediaPlayerEngine()
 {
+    // The player lets go of the output before the output goes.
+    player_.reset();
+}
+
+// Made on first use: the media stack is slow to start and most runs never use it.
+QMediaPlayer& MediaPlayerEngine::player()
+{
+    if (player_) {
+        return *player_;
+    }
+    output_ = std::make_unique<QAudioOutput>();
+    output_->setVolume(volume_);
+    player_ = std::make_unique<QMediaPlayer>();
     player_->setAudioOutput(output_.get());
     connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this,
             &MediaPlayerEngine::onStatusChanged);
+    connect(player_.get(), &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        // The stack ignores a move made before the media can seek, even once it has loaded.
+        if (seekable && pendingPosition_ >= 0) {
+            player_->setPosition(pendingPosition_);
+            pendingPosition_ = -1;
+        }
+    });
     connect(player_.get(), &QMediaPlayer::durationChanged, this,
             [this](qint64 ms) { emit lengthChanged(ms); });
     connect(player_.get(), &QMediaPlayer::errorOccurred, this,
@@ -21,56 +41,66 @@ MediaPlayerEngine::MediaPlayerEngine(QObject* parent)
                     emit failed(message);
                 }
             });
-}
-
-MediaPlayerEngine::~MediaPlayerEngine()
-{
-    // The player lets go of the output before the output goes.
-    player_.reset();
+    return *player_;
 }
 
 void MediaPlayerEngine::open(const QString& path)
 {
     path_ = path;
     pendingPosition_ = -1;
-    player_->setSource(QUrl::fromLocalFile(path));
+    if (path.isEmpty()) {
+        // An empty source is no error to the media stack; to the player it is one.
+        player().setSource(QUrl());
+        emit failed(QStringLiteral("No file name was given."));
+        return;
+    }
+    player().setSource(QUrl::fromLocalFile(path));
 }
 
 void MediaPlayerEngine::close()
 {
     path_.clear();
     pendingPosition_ = -1;
-    player_->stop();
-    player_->setSource(QUrl());
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
 }
 
 void MediaPlayerEngine::play()
 {
-    player_->play();
+    player().play();
 }
 
 void MediaPlayerEngine::pause()
 {
-    player_->pause();
+    if (player_) {
+        player_->pause();
+    }
 }
 
 void MediaPlayerEngine::stop()
 {
-    player_->stop();
+    if (player_) {
+        player_->stop();
+    }
 }
 
 int64_t MediaPlayerEngine::length() const
 {
-    return player_->duration();
+    return player_ ? player_->duration() : 0;
 }
 
 int64_t MediaPlayerEngine::position() const
 {
-    return player_->position();
+    return player_ ? player_->position() : 0;
 }
 
 bool MediaPlayerEngine::loaded() const
 {
+    if (!player_) {
+        return false;
+    }
     switch (player_->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
@@ -85,7 +115,7 @@ bool MediaPlayerEngine::loaded() const
 
 void MediaPlayerEngine::setPosition(int64_t ms)
 {
-    if (!loaded()) {
+    if (!player().isSeekable()) {
         pendingPosition_ = ms;
         return;
     }
@@ -94,16 +124,15 @@ void MediaPlayerEngine::setPosition(int64_t ms)
 
 void MediaPlayerEngine::setVolume(float volume)
 {
-    output_->setVolume(volume);
+    volume_ = volume;
+    if (output_) {
+        output_->setVolume(volume);
+    }
 }
 
 void MediaPlayerEngine::onStatusChanged()
 {
     const QMediaPlayer::MediaStatus status = player_->mediaStatus();
-    if (status == QMediaPlayer::LoadedMedia && pendingPosition_ >= 0) {
-        player_->setPosition(pendingPosition_);
-        pendingPosition_ = -1;
-    }
     if (status == QMediaPlayer::EndOfMedia && isOpen()) {
         emit endOfMedia();
     }

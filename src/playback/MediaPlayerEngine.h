@@ -52,12 +52,14 @@ signals:
     void endOfMedia();
 
 private:
+    QMediaPlayer& player();
     void onStatusChanged();
 
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     QString path_;
     int64_t pendingPosition_ = -1;
+    float volume_ = 1.0f;
 };
 
 } // namespace velmora::playback
