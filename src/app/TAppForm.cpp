@@ -127,7 +127,7 @@ void TAppForm::Exit1Click()
     // Speech: the DJ's announcement in progress is cut off here.
     bool scratch = true;
     FormCloseQuery(scratch);
-    QCoreApplication::exit(0);
+    requestEnd();
 }
 
 void TAppForm::AltF4Execute()
@@ -161,6 +161,12 @@ void TAppForm::ResettoDefaults1Click()
     QFile::remove(settings_->filePath());
     QCoreApplication::processEvents();
     QProcess::startDetached(paths_.executable, QStringList());
+    requestEnd();
+}
+
+void TAppForm::requestEnd()
+{
+    endRequested_ = true;
     QCoreApplication::exit(0);
 }
 

@@ -40,6 +40,11 @@ public:
     velmora::SettingsStore& settings() { return *settings_; }
     velmora::StatisticsStore& statistics() { return *statistics_; }
 
+    // Ends the application with code 0. Asked before the message loop runs (a failed start-up
+    // step, a signal during a start-up message), the program ends as soon as the loop would start.
+    void requestEnd();
+    bool endRequested() const { return endRequested_; }
+
     // While false the control window does not save its geometry.
     bool geometrySaveEnabled() const { return geometrySaveEnabled_; }
     void setGeometrySaveEnabled(bool enabled) { geometrySaveEnabled_ = enabled; }
@@ -87,4 +92,5 @@ private:
     velmora::SignalWatcher* signalWatcher_ = nullptr;
     velmora::SleepWatcher* sleepWatcher_ = nullptr;
     bool geometrySaveEnabled_ = false;
+    bool endRequested_ = false;
 };

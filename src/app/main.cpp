@@ -26,6 +26,9 @@ int main(int argc, char* argv[])
     // 5. The main object; its creation runs the start-up.
     TAppForm appForm;
 
-    // 6. The message loop.
+    // 6. The message loop, unless start-up already asked to end (Qt forgets such a request).
+    if (appForm.endRequested()) {
+        return 0;
+    }
     return QApplication::exec();
 }

@@ -168,6 +168,15 @@ TEST_F(AppForm, EveryRoadOfExitRemembersThePositionAndEndsWithCodeZero)
     }
 }
 
+TEST_F(AppForm, AnEndAskedBeforeTheMessageLoopRunsIsKept)
+{
+    TAppForm form(paths());
+    EXPECT_FALSE(form.endRequested());
+    form.Exit1Click();
+    EXPECT_TRUE(form.endRequested());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("LastPlayedTime", "absent"), "0");
+}
+
 TEST_F(AppForm, TheCloseQueryRemembersThePositionAndAllowsClosing)
 {
     TAppForm form(paths());
