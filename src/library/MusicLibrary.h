@@ -67,8 +67,8 @@ public:
     // The folder the picker offers first.
     const QString& lastChosenFolder() const { return lastChosenFolder_; }
     const QString& sourceDirectory() const;
-    // True while a scan whose result will be used is running.
-    bool scanning() const { return !searchers_.isEmpty() && activeGeneration_ != 0; }
+    // True until every scan thread started so far has ended and its results were delivered.
+    bool scansRunning() const { return !searchers_.isEmpty(); }
 
 signals:
     // The list of the scan started last has been swapped in.
