@@ -2,9 +2,12 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QtEndian>
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,43 +17,176 @@ namespace {
 // Below this a second thread costs more than it saves.
 constexpr qsizetype kMinPerThread = 4096;
 
-// Runs make(begin, end, out) over contiguous slices of [0, n) and joins the slices in order.
-template <typename Key, typename Make> std::vector<Key> buildKeys(qsizetype n, Make make)
+qsizetype threadsFor(qsizetype n)
 {
     const qsizetype hardware = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype threads = std::clamp(n / kMinPerThread, qsizetype(1), hardware);
-    std::vector<std::vector<Key>> slices(threads);
-    const qsizetype step = (n + threads - 1) / threads;
-    {
-        std::vector<std::jthread> workers;
-        for (qsizetype t = 1; t < threads; ++t) {
-            workers.emplace_back(
-                [&, t] { make(t * step, std::min(n, (t + 1) * step), slices[t]); });
-        }
-        make(0, std::min(n, step), slices[0]);
-    }
-    std::vector<Key> keys = std::move(slices[0]);
-    keys.reserve(n);
-    for (qsizetype t = 1; t < threads; ++t)
-        std::move(slices[t].begin(), slices[t].end(), std::back_inserter(keys));
-    return keys;
+    return std::clamp(n / kMinPerThread, qsizetype(1), hardware);
 }
 
-template <typename Key, typename Less>
-void sortByKeys(QStringList& paths, const std::vector<Key>& keys, Less less)
+// Runs work(slice, begin, end) over contiguous slices of [0, n), one thread per slice.
+template <typename Work>
+void forSlices(qsizetype n, qsizetype threads, Work work)
 {
-    std::vector<qsizetype> order(paths.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int c = less(keys[a], keys[b]);
-        if (c != 0)
-            return c < 0;
-        return paths.at(a) < paths.at(b);
+    const qsizetype step = (n + threads - 1) / threads;
+    std::vector<std::jthread> workers;
+    for (qsizetype t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { work(t, t * step, std::min(n, (t + 1) * step)); });
+    work(0, 0, std::min(n, step));
+}
+
+// --- The C locale: case-folded UTF-8 keys, sorted eight bytes at a time ---------------------
+
+struct FoldedItem
+{
+    quint64 cache;      // eight key bytes from the current depth on, big-endian, zero-padded
+    const char* key;    // the folded path in UTF-8; never holds a zero byte
+    quint32 length;
+    quint32 index;
+};
+
+void appendFoldedUtf8(std::string& out, const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i].unicode();
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i].unicode());
+        c = QChar::toCaseFolded(c);
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else {
+            if (c < 0x10000) {
+                out += char(0xE0 | (c >> 12));
+            } else {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+            }
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+quint64 loadCache(const FoldedItem& item, std::size_t depth)
+{
+    unsigned char bytes[8] = {};
+    if (depth < item.length)
+        std::memcpy(bytes, item.key + depth, std::min<std::size_t>(8, item.length - depth));
+    quint64 value;
+    std::memcpy(&value, bytes, 8);
+    return qFromBigEndian(value);
+}
+
+// Most-significant-first: order by eight bytes, then only the runs that agree go deeper. Long
+// shared folder prefixes cost one pass per eight bytes instead of one per comparison.
+void sortFolded(FoldedItem* begin, FoldedItem* end, std::size_t depth, const QStringList& paths)
+{
+    const auto byPath = [&](const FoldedItem& a, const FoldedItem& b) {
+        return paths.at(a.index) < paths.at(b.index);
+    };
+    while (end - begin > 1) {
+        bool same = true;
+        bool allEnded = true;
+        for (FoldedItem* it = begin; it != end; ++it) {
+            it->cache = loadCache(*it, depth);
+            same = same && it->cache == begin->cache;
+            allEnded = allEnded && it->length <= depth + 8;
+        }
+        if (same) {
+            if (allEnded) { // no zero bytes inside keys: equal caches mean equal keys
+                std::sort(begin, end, byPath);
+                return;
+            }
+            depth += 8;
+            continue;
+        }
+        std::sort(begin, end,
+                  [](const FoldedItem& a, const FoldedItem& b) { return a.cache < b.cache; });
+        for (FoldedItem* run = begin; run != end;) {
+            FoldedItem* next = run + 1;
+            while (next != end && next->cache == run->cache)
+                ++next;
+            if (next - run > 1)
+                sortFolded(run, next, depth + 8, paths);
+            run = next;
+        }
+        return;
+    }
+}
+
+void sortByFoldedKeys(QStringList& paths)
+{
+    const qsizetype n = paths.size();
+    const qsizetype threads = threadsFor(n);
+    std::vector<std::string> arenas(threads);
+    std::vector<FoldedItem> items(n);
+    forSlices(n, threads, [&](qsizetype t, qsizetype b, qsizetype e) {
+        std::string& arena = arenas[t];
+        std::vector<std::size_t> offsets(e - b + 1);
+        for (qsizetype i = b; i < e; ++i) {
+            offsets[i - b] = arena.size();
+            appendFoldedUtf8(arena, paths.at(i));
+        }
+        offsets[e - b] = arena.size();
+        for (qsizetype i = b; i < e; ++i) {
+            items[i] = {0, arena.data() + offsets[i - b],
+                        quint32(offsets[i - b + 1] - offsets[i - b]), quint32(i)};
+        }
     });
+    sortFolded(items.data(), items.data() + n, 0, paths);
     QStringList sorted;
-    sorted.reserve(paths.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(paths[i]));
+    sorted.reserve(n);
+    for (const FoldedItem& item : items)
+        sorted.append(std::move(paths[item.index]));
+    paths = std::move(sorted);
+}
+
+// --- Other locales: the collator's sort keys ----------------------------------------------
+
+struct KeyedPath
+{
+    QCollatorSortKey key;
+    qsizetype index;
+};
+
+void sortByCollationKeys(QStringList& paths, const QLocale& locale)
+{
+    const qsizetype n = paths.size();
+    const qsizetype threads = threadsFor(n);
+    std::vector<std::vector<KeyedPath>> slices(threads);
+    const auto less = [&](const KeyedPath& a, const KeyedPath& b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : paths.at(a.index) < paths.at(b.index);
+    };
+    // Each thread makes the keys of its slice and sorts them; the slices are merged after.
+    forSlices(n, threads, [&](qsizetype t, qsizetype b, qsizetype e) {
+        // One collator per thread: QCollator sets itself up lazily and is not safe to share.
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        auto& slice = slices[t];
+        slice.reserve(e - b);
+        for (qsizetype i = b; i < e; ++i)
+            slice.push_back({collator.sortKey(paths.at(i)), i});
+        std::sort(slice.begin(), slice.end(), less);
+    });
+    std::vector<KeyedPath> merged = std::move(slices[0]);
+    for (qsizetype t = 1; t < threads; ++t) {
+        std::vector<KeyedPath> next;
+        next.reserve(merged.size() + slices[t].size());
+        std::merge(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()),
+                   std::make_move_iterator(slices[t].begin()),
+                   std::make_move_iterator(slices[t].end()), std::back_inserter(next), less);
+        merged = std::move(next);
+    }
+    QStringList sorted;
+    sorted.reserve(n);
+    for (const KeyedPath& item : merged)
+        sorted.append(std::move(paths[item.index]));
     paths = std::move(sorted);
 }
 
@@ -58,50 +194,20 @@ void sortByKeys(QStringList& paths, const std::vector<Key>& keys, Less less)
 
 void sortPaths(QStringList& paths, const QLocale& locale)
 {
-    const qsizetype n = paths.size();
-    if (n < 2)
+    if (paths.size() < 2)
         return;
-    if (locale.language() == QLocale::C) {
-        // Qt's collator compares the C locale by code units, and its sort keys there ignore the
-        // case setting; folded strings give the intended case-insensitive order.
-        const auto keys = buildKeys<QString>(n, [&](qsizetype b, qsizetype e, auto& out) {
-            out.reserve(e - b);
-            for (qsizetype i = b; i < e; ++i)
-                out.push_back(paths.at(i).toCaseFolded());
-        });
-        sortByKeys(paths, keys, [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseSensitive);
-        });
-        return;
-    }
-    const auto keys = buildKeys<QCollatorSortKey>(n, [&](qsizetype b, qsizetype e, auto& out) {
-        // One collator per thread: QCollator sets itself up lazily and is not safe to share.
-        QCollator collator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        out.reserve(e - b);
-        for (qsizetype i = b; i < e; ++i)
-            out.push_back(collator.sortKey(paths.at(i)));
-    });
-    sortByKeys(paths, keys,
-               [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+    // Qt's collator compares the C locale by code units, and its sort keys there ignore the
+    // case setting; folded keys give the intended case-insensitive order.
+    if (locale.language() == QLocale::C)
+        sortByFoldedKeys(paths);
+    else
+        sortByCollationKeys(paths, locale);
 }
 
 MusicList MusicList::fromOrdered(QStringList paths)
 {
     MusicList list;
-    list.firstIndex_.reserve(paths.size());
-    // From the end, so that the first index of a repeated path is the one that stays.
-    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
-        auto it = list.firstIndex_.find(paths.at(i));
-        if (it == list.firstIndex_.end()) {
-            list.firstIndex_.insert(paths.at(i), i);
-            continue;
-        }
-        if (list.nextEqual_.isEmpty())
-            list.nextEqual_.fill(-1, paths.size());
-        list.nextEqual_[i] = *it;
-        *it = i;
-    }
+    list.index_ = std::make_shared<const PathIndex>(paths);
     list.paths_ = std::move(paths);
     return list;
 }

@@ -3,11 +3,13 @@
 // track selection needs kept beside it. Immutable once built, cheap to copy (implicitly shared),
 // so the scan thread builds one aside and hands it to the user-interface thread whole.
 
-#include <QHash>
-#include <QList>
+#include "library/PathIndex.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace velmora::library {
 
@@ -27,17 +29,13 @@ public:
     const QStringList& paths() const { return paths_; }
 
     // The first index holding exactly this path (case-sensitive), or -1. Constant time.
-    qint64 indexOf(const QString& path) const { return firstIndex_.value(path, -1); }
+    qint64 indexOf(const QString& path) const { return index_ ? index_->find(paths_, path) : -1; }
     // The next index after `index` holding the same path, or -1 (lists with repeats).
-    qint64 nextEqual(qint64 index) const
-    {
-        return nextEqual_.isEmpty() ? -1 : nextEqual_.at(index);
-    }
+    qint64 nextEqual(qint64 index) const { return index_ ? index_->nextEqual(index) : -1; }
 
 private:
     QStringList paths_;
-    QHash<QString, qint64> firstIndex_;
-    QList<qint64> nextEqual_; // empty while no path repeats
+    std::shared_ptr<const PathIndex> index_;
 };
 
 // Sorts ascending by the locale's collation, ignoring letter case; paths that collate equal

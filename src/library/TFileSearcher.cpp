@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,35 +38,93 @@ private:
     DIR* dir_;
 };
 
-// Lists folders from an explicit stack rather than by recursion, one open descriptor at a
-// time, so neither the call depth nor the descriptors in use grow with the depth of the tree.
+// prefix + name in one allocation; names in plain ASCII (nearly all) skip the decoder.
+QString joinName(const QString& prefix, QByteArrayView name)
+{
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return prefix + decodeFileName(name);
+    }
+    QString joined(prefix.size() + name.size(), Qt::Uninitialized);
+    QChar* out = joined.data();
+    std::memcpy(out, prefix.constData(), std::size_t(prefix.size()) * sizeof(QChar));
+    out += prefix.size();
+    for (char c : name)
+        *out++ = QLatin1Char(c);
+    return joined;
+}
+
+// Folders wait on a shared stack rather than in a recursion, so neither the call depth nor the
+// descriptors in use grow with the depth of the tree (one open folder per thread). Several
+// threads take folders from the stack; each keeps the files it finds, joined at the end. The
+// lock guards the stack, the visited set and the count of busy threads, and is never held
+// while the file system is asked.
 class FolderWalk
 {
 public:
-    FolderWalk(QStringList& out, const std::atomic<bool>* cancel) : out_(out), cancel_(cancel) {}
+    explicit FolderWalk(const std::atomic<bool>* cancel) : cancel_(cancel) {}
 
-    void run(const QString& folder)
+    QStringList run(const QString& folder)
     {
         pending_.push_back({encodeFileName(folder), folder});
-        while (!pending_.empty()) {
-            if (cancel_ && cancel_->load(std::memory_order_relaxed))
-                return;
-            PendingFolder next = std::move(pending_.back());
-            pending_.pop_back();
-            SearchFolder(next);
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        std::vector<QStringList> found(threads);
+        {
+            std::vector<std::jthread> workers;
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back([this, &found, t] { work(found[t]); });
+            work(found[0]);
         }
+        QStringList all = std::move(found[0]);
+        for (unsigned t = 1; t < threads; ++t)
+            all += found[t];
+        return all;
     }
 
 private:
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+    void work(QStringList& out)
+    {
+        std::vector<PendingFolder> subfolders;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !pending_.empty() || busy_ == 0; });
+            if (pending_.empty() || cancelled()) {
+                pending_.clear();
+                wake_.notify_all();
+                return;
+            }
+            PendingFolder folder = std::move(pending_.back());
+            pending_.pop_back();
+            ++busy_;
+            lock.unlock();
+            SearchFolder(folder, out, subfolders);
+            lock.lock();
+            --busy_;
+            for (PendingFolder& sub : subfolders)
+                pending_.push_back(std::move(sub));
+            subfolders.clear();
+            wake_.notify_all();
+        }
+    }
+
+    bool firstVisit(const struct stat& st)
+    {
+        std::lock_guard lock(mutex_);
+        return visited_.insert({st.st_dev, st.st_ino}).second;
+    }
+
     // One folder: files go to the list, subfolders to the stack.
-    void SearchFolder(const PendingFolder& folder)
+    void SearchFolder(const PendingFolder& folder, QStringList& out,
+                      std::vector<PendingFolder>& subfolders)
     {
         const int fd =
             ::open(folder.bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) {
+        if (::fstat(fd, &st) != 0 || !firstVisit(st)) {
             ::close(fd);
             return;
         }
@@ -73,10 +135,9 @@ private:
         }
         DirCloser closer(dir);
 
-        const bool hasDelimiter = folder.bytes.endsWith('/');
         QByteArray prefixBytes = folder.bytes;
         QString prefixText = folder.text;
-        if (!hasDelimiter) {
+        if (!prefixBytes.endsWith('/')) {
             prefixBytes += '/';
             prefixText += u'/';
         }
@@ -94,31 +155,31 @@ private:
                 type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : 0;
             }
             if (type == DT_DIR) {
-                pending_.push_back({QByteArray(prefixBytes).append(nameView),
-                                    prefixText + decodeFileName(nameView)});
+                subfolders.push_back(
+                    {QByteArray(prefixBytes).append(nameView), joinName(prefixText, nameView)});
             } else if (type == DT_REG && isSupportedName(nameView)) {
                 // Pipes and devices are left out even with an audio name: opening one would
                 // block the player.
-                out_.append(prefixText + decodeFileName(nameView));
+                out.append(joinName(prefixText, nameView));
             }
         }
     }
 
-    QStringList& out_;
     const std::atomic<bool>* cancel_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
     std::vector<PendingFolder> pending_;
     std::set<std::pair<dev_t, ino_t>> visited_;
+    int busy_ = 0;
 };
 
 } // namespace
 
 QStringList searchAudioFiles(const QString& folder, const std::atomic<bool>* cancel)
 {
-    QStringList out;
     if (folder.isEmpty())
-        return out;
-    FolderWalk(out, cancel).run(folder);
-    return out;
+        return {};
+    return FolderWalk(cancel).run(folder);
 }
 
 TFileSearcher::TFileSearcher(QString folder, quint64 generation, QLocale locale, QObject* parent)
