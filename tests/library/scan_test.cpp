@@ -136,6 +136,8 @@ TEST(FolderScan, FindsEveryPlayableFileAndNothingElse)
         EXPECT_EQ(::stat(encodeFileName(p).constData(), &st), 0)
             << "opens again: " << qPrintable(p);
     }
+    // QTemporaryDir cannot name the non-UTF-8 file to remove it.
+    ::unlink(tree.path(files[6].name));
 }
 
 // Root reads any folder whatever its mode, so as root the scan runs in a child process that
