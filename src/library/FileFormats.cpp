@@ -1,5 +1,6 @@
 #include "library/FileFormats.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -54,10 +55,15 @@ bool Destekleniyormu(const QString& dosyaadi)
 
 bool isSupportedName(QByteArrayView name)
 {
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot < 0 || name.lastIndexOf('/') > dot)
-        return false;
-    return extensionSupported(name.data() + dot + 1, name.size() - dot - 1);
+    // Only the last few bytes can hold a supported extension.
+    const qsizetype stop = std::max<qsizetype>(0, name.size() - qsizetype(kLongestExtension) - 1);
+    for (qsizetype dot = name.size() - 1; dot >= stop; --dot) {
+        if (name[dot] == '.')
+            return extensionSupported(name.data() + dot + 1, name.size() - dot - 1);
+        if (name[dot] == '/')
+            return false;
+    }
+    return false;
 }
 
 QString fileNamePart(const QString& path)

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <string>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,8 +24,7 @@ qsizetype threadsFor(qsizetype n)
 }
 
 // Runs work(slice, begin, end) over contiguous slices of [0, n), one thread per slice.
-template <typename Work>
-void forSlices(qsizetype n, qsizetype threads, Work work)
+template <typename Work> void forSlices(qsizetype n, qsizetype threads, Work work)
 {
     const qsizetype step = (n + threads - 1) / threads;
     std::vector<std::jthread> workers;
@@ -38,38 +37,41 @@ void forSlices(qsizetype n, qsizetype threads, Work work)
 
 struct FoldedItem
 {
-    quint64 cache;      // eight key bytes from the current depth on, big-endian, zero-padded
-    const char* key;    // the folded path in UTF-8; never holds a zero byte
+    quint64 cache;   // eight key bytes from the current depth on, big-endian, zero-padded
+    const char* key; // the folded path in UTF-8; never holds a zero byte
     quint32 length;
     quint32 index;
 };
 
-void appendFoldedUtf8(std::string& out, const QString& text)
+// Writes the case-folded text as UTF-8 at out (room for three bytes per UTF-16 unit) and
+// returns the end.
+char* writeFoldedUtf8(char* out, const QString& text)
 {
     const qsizetype n = text.size();
     const QChar* p = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i].unicode();
         if (c < 0x80) {
-            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            *out++ = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
             continue;
         }
         if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), p[++i].unicode());
         c = QChar::toCaseFolded(c);
         if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
+            *out++ = char(0xC0 | (c >> 6));
         } else {
             if (c < 0x10000) {
-                out += char(0xE0 | (c >> 12));
+                *out++ = char(0xE0 | (c >> 12));
             } else {
-                out += char(0xF0 | (c >> 18));
-                out += char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
             }
-            out += char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 quint64 loadCache(const FoldedItem& item, std::size_t depth)
@@ -123,19 +125,19 @@ void sortByFoldedKeys(QStringList& paths)
 {
     const qsizetype n = paths.size();
     const qsizetype threads = threadsFor(n);
-    std::vector<std::string> arenas(threads);
+    std::vector<std::unique_ptr<char[]>> arenas(threads);
     std::vector<FoldedItem> items(n);
     forSlices(n, threads, [&](qsizetype t, qsizetype b, qsizetype e) {
-        std::string& arena = arenas[t];
-        std::vector<std::size_t> offsets(e - b + 1);
+        qsizetype units = 0;
+        for (qsizetype i = b; i < e; ++i)
+            units += paths.at(i).size();
+        // Three bytes per unit is the most UTF-8 can need; untouched pages cost nothing.
+        arenas[t] = std::make_unique_for_overwrite<char[]>(std::size_t(3 * units + 1));
+        char* out = arenas[t].get();
         for (qsizetype i = b; i < e; ++i) {
-            offsets[i - b] = arena.size();
-            appendFoldedUtf8(arena, paths.at(i));
-        }
-        offsets[e - b] = arena.size();
-        for (qsizetype i = b; i < e; ++i) {
-            items[i] = {0, arena.data() + offsets[i - b],
-                        quint32(offsets[i - b + 1] - offsets[i - b]), quint32(i)};
+            char* end = writeFoldedUtf8(out, paths.at(i));
+            items[i] = {0, out, quint32(end - out), quint32(i)};
+            out = end;
         }
     });
     sortFolded(items.data(), items.data() + n, 0, paths);

@@ -2,7 +2,9 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <bit>
+#include <thread>
 
 namespace velmora::library {
 
@@ -12,9 +14,24 @@ PathIndex::PathIndex(const QStringList& paths) : seed_(QHashSeed::globalSeed())
     slots_.assign(std::bit_ceil(std::max<std::size_t>(2 * n, 16)), Slot{});
     mask_ = slots_.size() - 1;
     std::vector<qint64> lastEqual; // by first index: the last index holding the same path
+    // Hashing reads every string: spread it over the cores; the table is filled on one.
+    std::vector<size_t> hashes(n);
+    const std::size_t threads =
+        std::clamp<std::size_t>(n / 8192, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t step = (n + threads - 1) / threads;
+    const auto hashSlice = [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            hashes[i] = qHash(paths.at(qsizetype(i)), seed_);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(hashSlice, t * step, std::min(n, (t + 1) * step));
+        hashSlice(0, std::min(n, step));
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const QString& path = paths.at(qsizetype(i));
-        const size_t hash = qHash(path, seed_);
+        const size_t hash = hashes[i];
         for (size_t s = hash & mask_;; s = (s + 1) & mask_) {
             Slot& slot = slots_[s];
             if (slot.index < 0) {
