@@ -132,6 +132,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -168,7 +169,6 @@ private:
     bool suppressGeometrySave_ = false;
     QSize lastSize_;
     int wheelRemainder_ = 0;
-    const QEvent* lastWheel_ = nullptr;
 
     // The "Open" popup last shown: by which button, which menu, and when it closed.
     QPointer<QWidget> lastPopupButton_;
