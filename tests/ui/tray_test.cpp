@@ -84,9 +84,10 @@ void TrayTest::hintText_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("hint");
     const QString product = QStringLiteral(" - Velmora Music Player");
-    QTest::newRow("plain") << "/m/a.mp3" << "/m/a.mp3" + product;
-    QTest::newRow("every ampersand") << "/m/&&b&.mp3"
-                                     << QString::fromUtf8("/m/＆＆b＆.mp3") + product;
+    QTest::newRow("plain") << "/m/a.mp3"
+                           << "/m/a.mp3" + product;
+    QTest::newRow("every ampersand")
+        << "/m/&&b&.mp3" << QString::fromUtf8("/m/＆＆b＆.mp3") + product;
     const QString longPath = "/" + QString(200, QLatin1Char('x'));
     QTest::newRow("cut to 127") << longPath << longPath.left(127);
     // A character outside the basic plane is never cut in half.
@@ -105,7 +106,8 @@ void TrayTest::balloonText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("line break") << "Playing file:\rsong.mp3" << "Playing file:\nsong.mp3";
+    QTest::newRow("line break") << "Playing file:\rsong.mp3"
+                                << "Playing file:\nsong.mp3";
     QTest::newRow("two breaks") << "No files to play at /m\rPlease change source!"
                                 << "No files to play at /m\nPlease change source!";
     const QString longText = "Searching music files... (" + QString(300, QLatin1Char('d')) + ")";
@@ -200,9 +202,8 @@ void TrayTest::coveredTest_data()
     // The program's rectangle: (0, 0) 400 x 320.
     QTest::newRow("nothing above") << QList<QRect>{} << false;
     QTest::newRow("a maximised window") << QList<QRect>{QRect(0, 0, 1920, 1050)} << true;
-    QTest::newRow("two halves together") << QList<QRect>{QRect(0, 0, 200, 320),
-                                                         QRect(200, 0, 300, 400)}
-                                         << true;
+    QTest::newRow("two halves together")
+        << QList<QRect>{QRect(0, 0, 200, 320), QRect(200, 0, 300, 400)} << true;
     QTest::newRow("one pixel left open") << QList<QRect>{QRect(0, 0, 399, 320)} << false;
     QTest::newRow("elsewhere on the screen") << QList<QRect>{QRect(500, 500, 300, 300)} << false;
 }
