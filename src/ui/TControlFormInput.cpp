@@ -216,13 +216,6 @@ void TControlForm::rightButtonMenu(const QPoint& globalPos)
 
 bool TControlForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp) {
-        // Ending the program closes every window; that close is not the user's command.
-        if (event->type() == QEvent::Quit) {
-            programEnding_ = true;
-        }
-        return false;
-    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

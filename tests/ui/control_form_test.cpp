@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace velmora;
@@ -747,10 +748,11 @@ void ControlFormTest::closingEndsTheProgramButEndingDoesNotCloseTwice()
     ui.form->close();
     QCOMPARE(closed.count(), 1);
 
+    // The program ends the way "Exit" ends it: QApplication::quit() in the running loop.
     ui.form->show();
-    QEvent quit(QEvent::Quit);
-    QCoreApplication::sendEvent(qApp, &quit);
-    QTRY_VERIFY(ui.form->isHidden());
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    QVERIFY(ui.form->isHidden());
     QCOMPARE(closed.count(), 1);
 }
 
