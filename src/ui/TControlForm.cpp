@@ -233,6 +233,9 @@ void TControlForm::connectCommands()
 
     connect(actions_.CtrlUp, &QAction::triggered, this, [this] { volumeStep(+1); });
     connect(actions_.CtrlDown, &QAction::triggered, this, [this] { volumeStep(-1); });
+    // Snapping follows the entry's check mark, also when the start-up sets it from the settings.
+    screenSnap_ = actions_.ScreenSnap1->isChecked();
+    connect(actions_.ScreenSnap1, &QAction::toggled, this, &TControlForm::setScreenSnap);
     connect(actions_.ScreenSnap1, &QAction::triggered, this, &TControlForm::ScreenSnap1Click);
 
     // The tray menu opening or the program becoming active leaves no button focused.

@@ -89,7 +89,8 @@ public:
     // One step of the volume slider up (+1) or down (-1), clamped by the slider.
     void volumeStep(int delta);
 
-    // The tray entry "ScreenSnap" was chosen: beep, follow its check mark, write ScreenSnap.
+    // The tray entry "ScreenSnap" was chosen: beep, write ScreenSnap and save. Snapping itself
+    // follows the entry's check mark however it changes.
     void ScreenSnap1Click();
     void setScreenSnap(bool on);
     bool screenSnap() const { return screenSnap_; }

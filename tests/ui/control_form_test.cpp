@@ -717,10 +717,14 @@ void ControlFormTest::snapToWorkArea()
 
 void ControlFormTest::screenSnapEntryAndMoves()
 {
-    UiFixture ui;
+    UiFixture ui({"ScreenSnap=OFF"});
     TControlForm& f = *ui.form;
-    ui.actions.applySettings(ui.settings);
-    f.setScreenSnap(ui.actions.ScreenSnap1->isChecked());
+    QVERIFY(f.screenSnap());
+    ui.actions.applySettings(ui.settings); // start-up, after the window was created
+    QVERIFY(!f.screenSnap());
+    ui.actions.ScreenSnap1->trigger();
+    QVERIFY(f.screenSnap());
+    QCOMPARE(ui.reloaded().readString("ScreenSnap"), QString("ON"));
     f.move(100, 100);
     showActive(&f);
     const QRect work = f.screen()->availableGeometry();
