@@ -1,15 +1,96 @@
 #pragma once
+// The hidden main object: owns the player's objects, timers and actions and wires them. It is
+// created at start and never shown. User-interface thread only.
 
+#include "app/DataFolder.h"
+#include "app/VersionData.h"
+
+#include <QTimer>
 #include <QWidget>
 
-// The hidden main object: owns the player's objects, timers and actions and wires them.
-// It is created at start and never shown.
+#include <memory>
+
+namespace velmora {
+class SettingsStore;
+class SignalWatcher;
+class SleepWatcher;
+class StatisticsStore;
+} // namespace velmora
+
 class TAppForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TAppForm(QWidget* parent = nullptr);
+    // Where the program runs from. Tests point these at a copy of the program folder.
+    struct Paths
+    {
+        QString programFolder; // holds empty.db and license.txt
+        QString executable;    // started again by "Reset to Defaults"
+        static Paths ofThisProgram();
+    };
+
+    // Creates the timers, then runs FormCreate.
+    explicit TAppForm(const Paths& paths = Paths::ofThisProgram(), QWidget* parent = nullptr);
+    ~TAppForm() override;
+
+    const velmora::TEXEVersionData& versionData() const { return versionData_; }
+    const velmora::AppIdentity& identity() const { return identity_; }
+    // The folder of settings.ini, stats.db and favorites.txt, ending with "/".
+    QString dataFolder() const { return dataFolder_.path(); }
+    velmora::SettingsStore& settings() { return *settings_; }
+    velmora::StatisticsStore& statistics() { return *statistics_; }
+
+    // Ends the application with code 0. Asked before the message loop runs (a failed start-up
+    // step, a signal during a start-up message), the program ends as soon as the loop would start.
+    void requestEnd();
+    bool endRequested() const { return endRequested_; }
+
+    // While false the control window does not save its geometry.
+    bool geometrySaveEnabled() const { return geometrySaveEnabled_; }
+    void setGeometrySaveEnabled(bool enabled) { geometrySaveEnabled_ = enabled; }
+
+    // The main object's timers. Their handlers belong to the parts that own them and are
+    // connected there.
+    QTimer TimerPlay;             // 1 ms, one-shot, armed when a folder scan has finished
+    QTimer TimerTrackBar;         // 100 ms, from start
+    QTimer TimerDetectAudioPlug;  // 1000 ms, from start; stopped while the machine sleeps
+    QTimer TimerVoicesInitialize; // 1 ms, one-shot, from start
+    QTimer TimerChecker;          // 1000 ms, from start
+    QTimer TimerDetectLoudness;   // 100 ms
+    QTimer TimerVisualizer;       // 33 ms
+    QTimer TimerStayOnTop;        // 500 ms
+
+public slots:
+    // "Exit": stops speech, remembers the playing position, ends the application (code 0).
+    void Exit1Click();
+    // Alt+F4: performs "Exit".
+    void AltF4Execute();
+    // "Reset to Defaults": after "Yes", deletes settings.ini, starts the program again and ends.
+    void ResettoDefaults1Click();
+    // The close query: remembers the playing position and allows closing.
+    void FormCloseQuery(bool& CanClose);
+    // Suspend (true) stops watching the audio output; resume (false) starts it again.
+    void WMPowerBroadcast(bool suspending);
 
 private:
+    void createTimers();
+    void watchSessionEnd();
     void FormCreate();
+    void readIdentity();
+    void chooseDataFolder();
+    void openStatistics();
+    void openSettings();
+    void SarkiSaniyeHatirla();
+    void showError(const QString& message);
+
+    Paths paths_;
+    velmora::TEXEVersionData versionData_;
+    velmora::AppIdentity identity_;
+    velmora::DataFolder dataFolder_;
+    std::unique_ptr<velmora::SettingsStore> settings_;
+    velmora::StatisticsStore* statistics_ = nullptr;
+    velmora::SignalWatcher* signalWatcher_ = nullptr;
+    velmora::SleepWatcher* sleepWatcher_ = nullptr;
+    bool geometrySaveEnabled_ = false;
+    bool endRequested_ = false;
 };

@@ -1,12 +1,34 @@
 #include "app/TAppForm.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // The player places its own windows, which Wayland does not allow: it runs on X11
+    // (XWayland) unless the user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+    // 1. The named mutex, never examined: a second instance runs as a player of its own.
+    const velmora::SingleInstanceLock mutex(QStringLiteral("ORVANTE_Velmora_Music_Player"));
+
+    // 2. The application; its main object is never shown and closing a window does not end it.
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Music Player"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // 3. Themes: the style "TabletDark" is set here, before the first window.
+
+    // 4. The application title.
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Music Player"));
+
+    // 5. The main object; its creation runs the start-up.
     TAppForm appForm;
+
+    // 6. The message loop, unless start-up already asked to end (Qt forgets such a request).
+    if (appForm.endRequested()) {
+        return 0;
+    }
     return QApplication::exec();
 }

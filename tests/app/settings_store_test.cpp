@@ -1,5 +1,7 @@
 #include "app/SettingsStore.h"
 
+#include "QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>

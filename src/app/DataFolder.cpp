@@ -1,0 +1,48 @@
+#include "app/DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+bool DataFolder::acceptsNewFiles(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(withSlash(folder) + QStringLiteral("chk.tmp"));
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
+DataFolder DataFolder::choose(const QString& programFolder, const QString& companyName,
+                              const QString& productName)
+{
+    DataFolder folder;
+    if (acceptsNewFiles(programFolder)) {
+        folder.path_ = withSlash(programFolder);
+        folder.portable_ = true;
+        return folder;
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString perUser = base + QLatin1Char('/') + companyName + QLatin1Char('/') + productName;
+    QDir().mkpath(perUser);
+    folder.path_ = withSlash(perUser);
+    return folder;
+}
+
+} // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+// Threads: the store lives on the user-interface thread and every statement runs there, so the
+// connection never runs two statements at once. Only IstatistikEkleSarkiBitti may be called from
+// another thread (the end-of-track notification); it is queued to the store's thread.
+
+#include "stats/Sqlite.h"
+
+#include <QObject>
+#include <QString>
+
+namespace velmora {
+
+// stats.db: per file name, how often the track selector started it and how often it played
+// to its end. One connection for the whole run, shared with the statistics window.
+class StatisticsStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StatisticsStore(QObject* parent = nullptr);
+
+    // Copies templatePath to databasePath when no file exists there (an existing database is
+    // never replaced; a failed copy is not reported), then connects. A database error is
+    // reported through errorRaised as "Exception raised with message" directly followed by the
+    // error's text, and start-up goes on. Blocks on the file system; store's thread only.
+    bool open(const QString& databasePath, const QString& templatePath);
+
+    // Counts one start of the file named SarkiAdi (name with extension, no folder); inserts
+    // its row on the first start. Store's thread only.
+    void IstatistikEkleSarkiBasladi(const QString& SarkiAdi);
+
+    // Counts one finish of the file named SarkiAdi; a name without a row is left alone. Any
+    // thread: from another thread the count runs later on the store's thread.
+    void IstatistikEkleSarkiBitti(const QString& SarkiAdi);
+
+    // The connection, for the statistics window's own statements. Store's thread only.
+    sqlite::Database& database() { return database_; }
+
+signals:
+    // A database error, as the text to show in a plain message box.
+    void errorRaised(const QString& message);
+
+private:
+    void count(const QString& column, const QString& name, bool insertWhenMissing);
+    void reportError();
+
+    sqlite::Database database_;
+};
+
+} // namespace velmora

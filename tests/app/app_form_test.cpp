@@ -1,0 +1,259 @@
+#include "app/SettingsStore.h"
+#include "app/TAppForm.h"
+#include "stats/StatisticsStore.h"
+
+#include "QtPrinters.h"
+#include "Tools.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+struct MessageBoxSeen
+{
+    QString title;
+    QString text;
+    QStringList buttonsLeftToRight;
+};
+
+// Waits for the next message box, notes what it shows and clicks the button captioned `answer`.
+void answerNextMessageBox(const QString& answer, MessageBoxSeen* seen)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) {
+                continue;
+            }
+            poll->stop();
+            poll->deleteLater();
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            QList<QAbstractButton*> buttons = box->buttons();
+            std::stable_sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : buttons) {
+                seen->buttonsLeftToRight << b->text();
+                if (b->text() == answer) {
+                    chosen = b;
+                }
+            }
+            chosen != nullptr ? chosen->click() : box->reject();
+            return;
+        }
+    });
+    poll->start();
+}
+
+// A copy of the program folder whose "executable" only notes that it was started.
+class AppForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(velmora::test::programFolder() + "/empty.db",
+                                program.filePath("empty.db")));
+        QFile script(restartScript());
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/restarted\"\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    }
+    QString restartScript() const { return program.filePath("restart.sh"); }
+    TAppForm::Paths paths() const { return {program.path(), restartScript()}; }
+    QString settingsPath() const { return program.filePath("settings.ini"); }
+
+    void writeSettings(const QByteArray& text)
+    {
+        QFile f(settingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir program;
+};
+
+} // namespace
+
+TEST_F(AppForm, StartsHiddenWithItsIdentityDataFolderStoresAndTimers)
+{
+    TAppForm form(paths());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), "Orvante - Velmora Music Player");
+    EXPECT_EQ(form.identity().AppCaption, "Orvante - Velmora Music Player");
+    EXPECT_EQ(form.dataFolder(), program.path() + "/");
+    EXPECT_TRUE(QFile::exists(program.filePath("stats.db")));
+    EXPECT_EQ(form.settings().filePath(), settingsPath());
+    EXPECT_FALSE(QFile::exists(settingsPath())); // nothing is saved at start
+    EXPECT_FALSE(form.geometrySaveEnabled());
+
+    const struct
+    {
+        const char* name;
+        const QTimer& timer;
+        int intervalMs;
+        bool singleShot;
+        bool running;
+    } timers[] = {
+        {"TimerPlay", form.TimerPlay, 1, true, false},
+        {"TimerTrackBar", form.TimerTrackBar, 100, false, true},
+        {"TimerDetectAudioPlug", form.TimerDetectAudioPlug, 1000, false, true},
+        {"TimerVoicesInitialize", form.TimerVoicesInitialize, 1, true, true},
+        {"TimerChecker", form.TimerChecker, 1000, false, true},
+        {"TimerDetectLoudness", form.TimerDetectLoudness, 100, false, false},
+        {"TimerVisualizer", form.TimerVisualizer, 33, false, false},
+        {"TimerStayOnTop", form.TimerStayOnTop, 500, false, false},
+    };
+    for (const auto& t : timers) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.timer.interval(), t.intervalMs);
+        EXPECT_EQ(t.timer.isSingleShot(), t.singleShot);
+        EXPECT_EQ(t.timer.isActive(), t.running);
+    }
+}
+
+// "Exit", Alt+F4, and the requests to end from outside (signals; the session's end takes the
+// same slot) remember the position, keep every other setting, and end with code 0.
+TEST_F(AppForm, EveryRoadOfExitRemembersThePositionAndEndsWithCodeZero)
+{
+    const struct
+    {
+        const char* road;
+        std::function<void(TAppForm&)> take;
+    } roads[] = {
+        {"Exit", [](TAppForm& f) { f.Exit1Click(); }},
+        {"Alt+F4", [](TAppForm& f) { f.AltF4Execute(); }},
+        {"SIGTERM", [](TAppForm&) { std::raise(SIGTERM); }},
+        {"SIGINT", [](TAppForm&) { std::raise(SIGINT); }},
+        {"SIGHUP", [](TAppForm&) { std::raise(SIGHUP); }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        writeSettings("[Settings]\r\nShuffle=OFF\r\nLastPlayedTime=123456\r\n");
+        TAppForm form(paths());
+        QTimer::singleShot(0, &form, [&] { r.take(form); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(readAll(settingsPath()),
+                  "\xEF\xBB\xBF[Settings]\r\nShuffle=OFF\r\nLastPlayedTime=0\r\n\r\n");
+    }
+}
+
+TEST_F(AppForm, AnEndAskedBeforeTheMessageLoopRunsIsKept)
+{
+    TAppForm form(paths());
+    EXPECT_FALSE(form.endRequested());
+    form.Exit1Click();
+    EXPECT_TRUE(form.endRequested());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("LastPlayedTime", "absent"), "0");
+}
+
+TEST_F(AppForm, TheCloseQueryRemembersThePositionAndAllowsClosing)
+{
+    TAppForm form(paths());
+    bool canClose = false;
+    form.FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("LastPlayedTime", "absent"), "0");
+}
+
+TEST_F(AppForm, ResetToDefaultsAnsweredNoChangesNothing)
+{
+    writeSettings("[Settings]\r\nShuffle=OFF\r\n");
+    const QByteArray before = readAll(settingsPath());
+    TAppForm form(paths());
+    form.setGeometrySaveEnabled(true);
+    MessageBoxSeen seen;
+    answerNextMessageBox("No", &seen);
+    form.ResettoDefaults1Click();
+
+    EXPECT_EQ(seen.title, "Confirmation");
+    EXPECT_EQ(seen.text, "Restart Application?");
+    EXPECT_EQ(seen.buttonsLeftToRight, QStringList({"Yes", "No"}));
+    EXPECT_EQ(readAll(settingsPath()), before);
+    EXPECT_TRUE(form.geometrySaveEnabled());
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(QFile::exists(program.filePath("restarted")));
+}
+
+TEST_F(AppForm, ResetToDefaultsAnsweredYesDeletesTheSettingsRestartsAndEnds)
+{
+    writeSettings("[Settings]\r\nShuffle=OFF\r\n");
+    TAppForm form(paths());
+    form.statistics().IstatistikEkleSarkiBasladi("a.mp3");
+    const QByteArray stats = readAll(program.filePath("stats.db"));
+    form.setGeometrySaveEnabled(true);
+    MessageBoxSeen seen;
+    answerNextMessageBox("Yes", &seen);
+    QTimer::singleShot(0, &form, &TAppForm::ResettoDefaults1Click);
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    EXPECT_FALSE(form.geometrySaveEnabled());
+    EXPECT_EQ(readAll(program.filePath("stats.db")), stats);
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(program.filePath("restarted")); }));
+    EXPECT_TRUE(processEventsUntil([&] { return readAll(program.filePath("restarted")) == "0\n"; }))
+        << "the program is started again without arguments";
+}
+
+TEST_F(AppForm, SuspendStopsTheAudioOutputWatchAndResumeStartsIt)
+{
+    TAppForm form(paths());
+    form.WMPowerBroadcast(true);
+    EXPECT_FALSE(form.TimerDetectAudioPlug.isActive());
+    form.WMPowerBroadcast(false);
+    EXPECT_TRUE(form.TimerDetectAudioPlug.isActive());
+    EXPECT_EQ(form.TimerDetectAudioPlug.interval(), 1000);
+}
+
+TEST_F(AppForm, ADatabaseErrorAtStartIsShownAndStartUpGoesOn)
+{
+    ASSERT_TRUE(QDir().mkdir(program.filePath("stats.db")));
+    MessageBoxSeen seen;
+    answerNextMessageBox("OK", &seen);
+    TAppForm form(paths());
+    EXPECT_EQ(seen.text, "Exception raised with messageunable to open database file");
+    EXPECT_EQ(seen.title, "Velmora Music Player");
+    EXPECT_EQ(form.settings().filePath(), settingsPath()); // the settings store still opened
+}
+
+int main(int argc, char** argv)
+{
+    // Test discovery runs this program without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName("Velmora Music Player");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

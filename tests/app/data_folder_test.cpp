@@ -1,0 +1,119 @@
+#include "app/DataFolder.h"
+#include "app/VersionData.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using velmora::DataFolder;
+
+namespace {
+
+// Points the per-user folders at a temporary home for the life of the object.
+class PrivateHome
+{
+public:
+    explicit PrivateHome(bool withXdgDataHome)
+        : savedHome_(qgetenv("HOME")), savedData_(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (withXdgDataHome) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+    }
+    ~PrivateHome()
+    {
+        qputenv("HOME", savedHome_);
+        savedData_.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedData_);
+    }
+    QTemporaryDir home;
+
+private:
+    QByteArray savedHome_;
+    QByteArray savedData_;
+};
+
+} // namespace
+
+TEST(DataFolder, AWritableProgramFolderIsUsedAndNothingIsLeftBehind)
+{
+    PrivateHome home(true);
+    QTemporaryDir program;
+    const DataFolder folder = DataFolder::choose(program.path(), "Orvante", "Velmora Music Player");
+    EXPECT_TRUE(folder.isPortable());
+    EXPECT_EQ(folder.path(), program.path() + "/");
+    EXPECT_EQ(folder.filePath("stats.db"), program.path() + "/stats.db");
+    EXPECT_TRUE(
+        QDir(program.path())
+            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_FALSE(QFileInfo::exists(home.home.filePath("data/Orvante")));
+}
+
+// Tests run as root, who may create files anywhere a disk allows; /proc refuses even root.
+TEST(DataFolder, AProgramFolderThatTakesNoNewFileLeadsToThePerUserFolder)
+{
+    QTemporaryDir program;
+    QFile leftover(program.filePath("chk.tmp"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    const struct
+    {
+        const char* what;
+        QString programFolder;
+        bool xdgDataHome;
+        const char* perUserBase; // below the private home
+    } cases[] = {
+        {"read-only folder", "/proc", true, "data"},
+        {"a chk.tmp left behind", program.path(), true, "data"},
+        {"a folder that does not exist", program.filePath("gone"), true, "data"},
+        {"no XDG_DATA_HOME", "/proc", false, ".local/share"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateHome home(c.xdgDataHome);
+        const QString expected = home.home.filePath(QString::fromLatin1(c.perUserBase)) +
+                                 "/Orvante/Velmora Music Player/";
+        const DataFolder folder =
+            DataFolder::choose(c.programFolder, "Orvante", "Velmora Music Player");
+        EXPECT_FALSE(folder.isPortable());
+        EXPECT_EQ(folder.path(), expected);
+        EXPECT_TRUE(QFileInfo(expected).isDir()); // created on first start
+        // and found again, not created anew, on the next
+        EXPECT_EQ(DataFolder::choose(c.programFolder, "Orvante", "Velmora Music Player").path(),
+                  expected);
+    }
+    EXPECT_TRUE(QFileInfo::exists(program.filePath("chk.tmp"))); // never examined, never removed
+}
+
+TEST(Identity, TextsComeFromTheCompiledVersionData)
+{
+    const velmora::TEXEVersionData data = velmora::readVersionData();
+    EXPECT_EQ(data.CompanyName, "Orvante");
+    EXPECT_EQ(data.ProductName, "Velmora Music Player");
+    EXPECT_EQ(data.LegalTrademarks, "");
+
+    const velmora::FileVersion version = velmora::readFileVersion();
+    EXPECT_EQ(data.FileVersion, QStringLiteral("%1.%2.%3.%4")
+                                    .arg(version.major)
+                                    .arg(version.minor)
+                                    .arg(version.release)
+                                    .arg(version.build));
+    const auto identity = velmora::AppIdentity::from(data, version);
+    EXPECT_EQ(identity.AppCaption, "Orvante - Velmora Music Player");
+
+    const struct
+    {
+        velmora::FileVersion version;
+        const char* text;
+    } cases[] = {{{8, 6, 0, 0}, "8.6"}, {{10, 12, 3, 4}, "10.12"}, {{0, 0, 9, 9}, "0.0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(velmora::AppIdentity::from(data, c.version).VersionText, c.text);
+    }
+}
