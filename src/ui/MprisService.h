@@ -1,0 +1,96 @@
+#pragma once
+// The player on the desktop's media-player remote (MPRIS 2): published on the session bus as
+// org.mpris.MediaPlayer2.velmora, so that the desktop's media keys and player widgets reach
+// it. Its commands trigger the same tray-menu entries as the keys do; what it reports comes
+// from PlayerStatus, the control window's state and the menu's check marks. Changes are sent
+// as PropertiesChanged when refresh() finds them (every 250 ms and whenever the control
+// window's state changes).
+//
+// User-interface thread only. The bus delivers calls through the event loop; nothing here
+// waits for the bus.
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class QTimer;
+
+namespace velmora {
+
+class ControlWindowState;
+class PlayerActions;
+class PlayerStatus;
+class TControlForm;
+
+class MprisService : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora");
+    static inline const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+    // Everything passed must outlive the service.
+    MprisService(PlayerActions& actions, ControlWindowState& state, TControlForm& controlForm,
+                 const PlayerStatus& status, QObject* parent = nullptr);
+    ~MprisService() override;
+
+    // Publishes the player on bus under kServiceName (a second instance adds ".instance" and
+    // its process id, as MPRIS asks). False when the bus is not there.
+    bool publish(QDBusConnection bus = QDBusConnection::sessionBus());
+    QString serviceName() const { return serviceName_; }
+
+    // Sends what changed since the last call.
+    void refresh();
+
+    // Reported to the remote.
+    QString playbackStatus() const; // "Playing", "Paused" or "Stopped"
+    QVariantMap metadata() const;
+    qint64 positionUs() const;
+    double volume() const;
+    bool shuffle() const;
+    QString loopStatus() const; // "Track" while Loop is checked, else "None"
+    bool canSeek() const;
+    QDBusObjectPath trackId() const;
+
+    // From the remote.
+    void PlayPause();
+    void Play();
+    void Pause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qint64 offsetUs);
+    void SetPosition(const QDBusObjectPath& track, qint64 positionUs);
+    void OpenUri(const QString& uri);
+    void Raise();
+    void Quit();
+    void setVolume(double volume);
+    void setShuffle(bool on);
+    void setLoopStatus(const QString& loop);
+
+signals:
+    // The remote asks to play the current track from this position (milliseconds).
+    void seekRequested(qint64 positionMs);
+    // The remote asks to open local files (same road as files dropped on the control window).
+    void openRequested(const QStringList& paths);
+    // The position jumped (a seek): the remote's Seeked signal.
+    void Seeked(qint64 positionUs);
+
+private:
+    void sendPropertiesChanged(const QVariantMap& changed);
+
+    PlayerActions& actions_;
+    ControlWindowState& state_;
+    TControlForm& controlForm_;
+    const PlayerStatus& status_;
+    QDBusConnection bus_;
+    QString serviceName_;
+    QTimer* poll_;
+    QVariantMap lastSent_;
+    qint64 lastPositionMs_ = 0;
+    qint64 lastPollMs_ = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,65 @@
+#include "ui/TrayIcon.h"
+
+#include "ui/ControlWindowState.h"
+#include "ui/DesktopNotifier.h"
+#include "ui/PlayerActions.h"
+#include "ui/TControlForm.h"
+#include "ui/TrayTexts.h"
+#include "ui/UiImages.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace velmora {
+
+TrayIcon::TrayIcon(PlayerActions& actions, ControlWindowState& state, TControlForm& controlForm,
+                   QObject* parent)
+    : QObject(parent), actions_(actions), state_(state), controlForm_(controlForm)
+{
+    TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setContextMenu(actions_.PopupMenu1);
+    // Qt reports presses as activations; Shift is read from the keyboard at that moment.
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason) {
+                TrayIcon1MouseDown(QGuiApplication::queryKeyboardModifiers());
+            });
+    notifier_ = new DesktopNotifier(
+        QGuiApplication::applicationDisplayName(),
+        [this](const QString& text) { TrayIcon1->showMessage(QString(), text); }, this);
+    TrayIcon1->show();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::TrayIcon1MouseDown(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ShiftModifier) {
+        if (state_.playVisible()) {
+            actions_.Play1->trigger();
+        } else {
+            actions_.Pause1->trigger();
+        }
+        return;
+    }
+    controlForm_.showForm();
+}
+
+void TrayIcon::setHint(const QString& currentFile, const QString& productName)
+{
+    TrayIcon1->setToolTip(trayHint(currentFile, productName));
+}
+
+void TrayIcon::showBalloon(const QString& text)
+{
+    notifier_->showBalloon(text);
+}
+
+void TrayIcon::clearBalloon()
+{
+    notifier_->clearBalloon();
+}
+
+} // namespace velmora
