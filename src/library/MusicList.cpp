@@ -1,3 +1,5 @@
+// Threads: sortPaths splits its list into slices, one worker thread each; a worker reads only
+// its slice and writes only its own keys and order entries. Joined before anything is merged.
 #include "library/MusicList.h"
 
 #include <QCollator>
