@@ -118,6 +118,27 @@ velmora::test::MidiSong tempoChangeSong()
     return song;
 }
 
+// Where each note starts. The flute swells in over some 40 ms, so a level threshold finds
+// its start late; but the notes of these songs are parted by digital silence (the
+// synthesizer writes exact zeros when no voice sounds), so a note starts at the first
+// sample that rises out of a silence of 10 ms or more (or out of the start of the song).
+std::vector<int64_t> noteOnsets(const std::vector<int16_t>& stereo, int rate)
+{
+    std::vector<int64_t> onsets;
+    int64_t silentFrames = rate; // the start counts as silence
+    for (int64_t f = 0; f < int64_t(stereo.size()) / 2; ++f) {
+        if (stereo[size_t(2 * f)] == 0 && stereo[size_t(2 * f + 1)] == 0) {
+            ++silentFrames;
+            continue;
+        }
+        if (silentFrames >= rate / 100) {
+            onsets.push_back(f);
+        }
+        silentFrames = 0;
+    }
+    return onsets;
+}
+
 TEST(MidiDecoder, LengthFollowsTheTempoMapExactly)
 {
     const std::string path =
@@ -136,12 +157,19 @@ TEST(MidiDecoder, LengthFollowsTheTempoMapExactly)
         const std::vector<int16_t> all = decodeRest(d, 1000);
         ASSERT_EQ(int64_t(all.size()) / 2, d.lengthFrames());
 
-        // The first note sounds at A4; the second starts where the tempo map says (1.25 s).
+        // The first note sounds at A4 from the start; the second starts where the tempo
+        // map puts it (1.25 s; at the first tempo it would be 1.5 s).
         const auto first = mono(all, 2, rate / 10, rate * 3 / 10);
         EXPECT_NEAR(velmora::test::dominantFrequency(first, rate), 440.0, 440.0 * 0.03);
-        const auto segments = velmora::test::loudSegments(mono(all, 2), rate / 200, -40.0);
-        ASSERT_GE(segments.size(), 2u) << segments.size();
-        EXPECT_NEAR(double(segments.back().first) / rate, 1.25, 0.01);
+        // The synthesizer starts a note on its next 64-frame block, and the attack of this
+        // one begins with a few milliseconds below half a step.
+        const std::vector<int64_t> onsets = noteOnsets(all, rate);
+        ASSERT_EQ(onsets.size(), 2u);
+        EXPECT_NEAR(double(onsets[0]) / rate, 0.0, 0.006);
+        EXPECT_NEAR(double(onsets[1]) / rate, 1.25, 0.006);
+        // Measured against the start of the first note, the second is where it belongs
+        // to within one synthesizer block.
+        EXPECT_NEAR(double(onsets[1] - onsets[0]) / rate, 1.25, 0.0015);
     }
 }
 
