@@ -65,6 +65,9 @@ OpenResult ModuleDecoder::open(const std::string& path, const DecoderOptions& op
         const std::map<std::string, std::string> ctls{{"seek.sync_samples", "1"},
                                                       {"play.at_end", "stop"}};
         decoder->module_ = std::make_unique<openmpt::module>(data, nullLog(), ctls);
+        // libopenmpt dithers its 16-bit output from a random source: the same song would
+        // not decode to the same samples twice, nor a seek match a decode from the start.
+        decoder->module_->ctl_set_integer("dither", 0);
     } catch (const std::bad_alloc&) {
         result.error = Error::Memory;
         return result;

@@ -59,6 +59,11 @@ struct ModuleCase
     double (*toneHz)();
 };
 
+void PrintTo(const ModuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ModuleTest : public ::testing::TestWithParam<ModuleCase>
 {};
 
