@@ -61,7 +61,7 @@ MidiDecoder::~MidiDecoder()
 
 void MidiDecoder::reset()
 {
-    fluid_synth_system_reset(synth_->synth());
+    synth_->restart();
     position_ = 0;
     nextEvent_ = 0;
 }
@@ -125,7 +125,7 @@ void MidiDecoder::render(int16_t* out, int64_t frames)
         // Float, converted here: the 16-bit writer dithers from shared state, so the same
         // song would not come out the same twice.
         float mix[2 * 4096];
-        fluid_synth_write_float(synth_->synth(), int(n), mix, 0, 2, mix, 1, 2);
+        synth_->write(mix, int(n));
         for (int64_t i = 0; i < 2 * n; ++i) {
             out[i] = int16_t(std::lrint(std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f)));
         }
@@ -166,12 +166,16 @@ bool MidiDecoder::seek(int64_t frame)
     } else {
         // Far away: set up every controller, program and bend as they stand at the frame,
         // without the notes (those held across the jump stay silent), and go on from there.
+        // The jump lands on a synthesizer block boundary of the song, as a render from the
+        // start has them, so every later event takes effect on the same frame as there.
         reset();
+        const int64_t start = frame - frame % synth_->blockFrames();
         const std::vector<MidiEvent>& events = timing_.events();
-        while (nextEvent_ < events.size() && eventFrames_[nextEvent_] < frame) {
+        while (nextEvent_ < events.size() && eventFrames_[nextEvent_] < start) {
             dispatch(events[nextEvent_++], false);
         }
-        position_ = frame;
+        position_ = start;
+        discard(frame - start);
     }
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The FluidSynth wrapper for Standard MIDI Files: renders stereo at the requested rate with
 // a SoundFont (the given one, else the system's General MIDI font). The decoder times the
-// file's events itself from its tempo map and hands each to the synthesizer on its exact
-// frame (FluidSynth's own file player here ignores tempo changes after the start). The song
-// ends at its last event; what rings on after that is cut, the same in length and in what
-// read() delivers. Used by one thread at a time after open.
+// file's events itself from its tempo map and hands each to the synthesizer on its frame,
+// where it sounds from the synthesizer's next block boundary (64 frames at most later;
+// FluidSynth's own file player here ignores tempo changes after the start). The song ends
+// at its last event; what rings on after that is cut, the same in length and in what
+// read() delivers. A seek gives the same samples as a decode from the start, except that a
+// far jump leaves the notes held across it silent. Used by one thread at a time after open.
 
 #include "MidiFile.h"
 #include "SoundFontCache.h"

@@ -34,6 +34,31 @@ SynthInstance::~SynthInstance()
     }
 }
 
+void SynthInstance::write(float* out, int frames)
+{
+    fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
+    written_ += frames;
+}
+
+void SynthInstance::restart()
+{
+    // In this order: the reset only releases the voices (they would ring on), and a
+    // sounds-off given before the reset is undone by the release it queues.
+    fluid_synth_system_reset(synth_);
+    fluid_synth_all_sounds_off(synth_, -1);
+    // The rest of the last block was rendered before the reset: play it out unheard. Then
+    // one silent block puts the reset in force and frees the old voices; a note struck
+    // before that would find them still there and start differently.
+    int remaining = int((block_ - written_ % block_) % block_) + block_;
+    float scratch[2 * 256];
+    while (remaining > 0) {
+        const int n = std::min(remaining, 256);
+        fluid_synth_write_float(synth_, n, scratch, 0, 2, scratch, 1, 2);
+        remaining -= n;
+    }
+    written_ = 0;
+}
+
 SoundFontCache& SoundFontCache::instance()
 {
     static SoundFontCache cache;
@@ -58,16 +83,25 @@ std::unique_ptr<SynthInstance> SoundFontCache::create(const std::string& fontPat
     fluid_settings_setnum(s, "synth.sample-rate", double(rate));
     fluid_settings_setint(s, "synth.cpu-cores", 1);
     fluid_settings_setint(s, "synth.lock-memory", 0);
-    // A reset does not empty the reverb and chorus lines, so a reused synthesizer would
-    // start the next song with the last one's tail; without them every song starts clean.
+    // A reset does not bring the reverb and chorus back to their first state, so a song
+    // restarted for a seek (or the next song on a reused synthesizer) would not sound as
+    // from a new synthesizer; without them every restart is exact.
     fluid_settings_setint(s, "synth.reverb.active", 0);
     fluid_settings_setint(s, "synth.chorus.active", 0);
     // The player follows the samples we render, not the wall clock.
     fluid_settings_setstr(s, "player.timing-source", "sample");
-    instance->synth_ = new_fluid_synth(s);
+    {
+        // The first synthesizer of the process sets up FluidSynth's shared tables, and a
+        // second one created meanwhile does not wait for them: it would copy unfinished
+        // default modulators and sound different. One creation at a time.
+        static std::mutex creation;
+        std::lock_guard lock(creation);
+        instance->synth_ = new_fluid_synth(s);
+    }
     if (!instance->synth_) {
         return nullptr;
     }
+    instance->block_ = std::max(1, fluid_synth_get_internal_bufsize(instance->synth_));
     if (!key.empty()) {
         {
             std::lock_guard lock(mutex_);
@@ -114,7 +148,7 @@ void SoundFontCache::release(std::unique_ptr<SynthInstance> instance)
     if (!instance || !instance->hasFont_) {
         return;
     }
-    fluid_synth_system_reset(instance->synth_);
+    instance->restart();
     std::unique_ptr<SynthInstance> evicted; // freed after the lock is let go
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(instance));

@@ -17,17 +17,32 @@
 namespace velmora::audio::detail {
 
 // One FluidSynth instance (settings and synth) and what it was built for.
+//
+// FluidSynth renders in blocks of blockFrames() and keeps what it rendered ahead for the
+// next write, so an event takes effect at the first block boundary after it is given.
+// The instance counts what it wrote so that restart() can drop that rendered-ahead rest:
+// after a restart the synthesizer stands on a block boundary with nothing sounding, and
+// renders the same samples as a new one would.
 class SynthInstance
 {
 public:
     ~SynthInstance();
     fluid_synth_t* synth() const { return synth_; }
     bool hasFont() const { return hasFont_; }
+    int blockFrames() const { return block_; }
+
+    // Renders `frames` stereo frames, interleaved, into `out`.
+    void write(float* out, int frames);
+    // Silences every voice, resets every channel and the effects, and drops what was
+    // rendered ahead.
+    void restart();
 
 private:
     friend class SoundFontCache;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
+    int block_ = 64;
+    int64_t written_ = 0; // frames written since the synthesizer stood on a block boundary
     bool hasFont_ = false;
     std::string key_; // font path, size and modification time, and rate
 };

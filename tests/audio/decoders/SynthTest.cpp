@@ -178,9 +178,22 @@ TEST(MidiDecoder, LengthFollowsTheTempoMapExactly)
     }
 }
 
+std::vector<int16_t> readFrames(Decoder& d, int64_t frames)
+{
+    std::vector<int16_t> got(size_t(frames * 2));
+    EXPECT_EQ(d.read(got.data(), frames), frames);
+    return got;
+}
+
+std::vector<int16_t> span(const std::vector<int16_t>& all, int64_t first, int64_t frames)
+{
+    return {all.begin() + first * 2, all.begin() + (first + frames) * 2};
+}
+
 TEST(MidiDecoder, SeeksNearAndFar)
 {
-    // A note every two seconds, half a second long, for twelve seconds.
+    // A note every two seconds, half a second long, for twelve seconds; each note rings
+    // out in well under a second.
     velmora::test::MidiSong song;
     for (int beat = 0; beat < 24; beat += 4) {
         song.notes.push_back({beat * 480, 480});
@@ -193,22 +206,40 @@ TEST(MidiDecoder, SeeksNearAndFar)
     const int rate = d.rate();
     ASSERT_EQ(d.lengthFrames(), int64_t(rate) * 12);
     const std::vector<int16_t> all = decodeRest(d);
+    const int64_t second = rate;
 
-    // Near targets are rendered through: the same sound, notes held across included.
-    expectSeekMatches(d, all, rate * 2 + rate / 4, 4096, -30.0);
-    expectSeekMatches(d, all, rate / 2 - 100, 4096, -30.0);
-    // Far targets jump: the next note starts on the frame it would have.
-    for (int64_t target : {int64_t(rate) * 10 - rate / 10, int64_t(rate) * 6 - rate / 5}) {
-        SCOPED_TRACE(target);
-        ASSERT_TRUE(d.seek(target));
-        std::vector<int16_t> got(static_cast<size_t>(rate)); // half a second of stereo
-        ASSERT_EQ(d.read(got.data(), rate / 2), rate / 2);
-        const auto segments = velmora::test::loudSegments(mono(got, 2), 32, -40.0);
-        ASSERT_FALSE(segments.empty());
-        const int64_t onset = target + segments.front().first;
-        const int64_t expected = (target / rate + 1) * rate;
-        EXPECT_NEAR(double(onset), double(expected), rate * 0.004);
+    // Near targets (ahead by at most a few seconds, or early in the song) are rendered
+    // through, held notes included, and far targets jump with every controller set: in
+    // both cases the samples are exactly those of the decode from the start. Each case
+    // starts from where the one before left off; the middle of a note, a note's start and
+    // the silence between notes are among the targets.
+    struct Case
+    {
+        int64_t target;
+        bool far; // for the trace: which road the seek takes from the position before
+    };
+    const Case exact[] = {
+        {second * 2 + second / 4, false}, // back from the end, into the first 5 s
+        {second / 2 - 100, false},        // back, just before a note's end
+        {second * 3 + 300, false},        // ahead by under 5 s
+        {second * 10 - second / 10, true},
+        {second * 6 - second / 5, true}, // back, in the silence before a note
+    };
+    for (const Case& c : exact) {
+        SCOPED_TRACE(testing::Message() << "seek to " << c.target << (c.far ? " (far)" : ""));
+        ASSERT_TRUE(d.seek(c.target));
+        EXPECT_EQ(readFrames(d, second), span(all, c.target, second));
     }
+
+    // A far jump into a held note leaves that note silent (it is not struck again); the
+    // next note, and all after it, sound exactly as from the start.
+    const int64_t intoNote = second * 6 + second / 5;
+    ASSERT_TRUE(d.seek(intoNote));
+    const std::vector<int16_t> got = readFrames(d, second * 2 + second / 2);
+    const int64_t silent = second * 8 - intoNote;
+    EXPECT_GT(velmora::test::rmsDb(mono(all, 2, intoNote, silent)), -60.0) << "the note rings";
+    EXPECT_EQ(span(got, 0, silent), std::vector<int16_t>(size_t(silent * 2), 0));
+    EXPECT_EQ(span(got, silent, second / 2), span(all, second * 8, second / 2));
 }
 
 TEST(MidiDecoder, SoundFontIsLoadedOnceAndAMissingOneFallsBack)
@@ -287,6 +318,11 @@ TEST(SynthDecoders, DecodersOnSeveralThreadsAgree)
     EXPECT_FALSE(results[1].empty());
     EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(results[1], results[3]);
+
+    // The MIDI synthesizers went back to the cache; one of them, reused, sounds the same.
+    OpenResult again = openDecoder(mid, DecoderFamily::Midi);
+    ASSERT_EQ(again.error, Error::Ok);
+    EXPECT_EQ(decodeRest(*again.decoder), results[1]);
 }
 
 } // namespace
