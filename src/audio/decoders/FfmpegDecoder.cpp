@@ -46,7 +46,7 @@ OpenResult FfmpegDecoder::open(const std::string& path, DecoderFamily family)
         error = decoder->primeFirstFrame();
     }
     if (error == Error::Ok) {
-        error = decoder->measureLength();
+        error = decoder->measureLength(path);
     }
     if (error == Error::Ok && !decoder->positionAt(0)) {
         error = Error::Format;

@@ -50,6 +50,10 @@ const FormatCase kCases[] = {
     {"wav_mono_22k", ".wav", {}, 22050, 1, true, 0},
     {"aiff", ".aiff", {}, 44100, 2, true, 0},
     {"mp3", ".mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false, 0},
+    {"mp3_vbr", ".mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 44100, 2, false, 0},
+    {"mp3_id3v1", ".mp3", {"-c:a", "libmp3lame", "-write_id3v1", "1"}, 44100, 2, false, 0},
+    // Without the LAME tag nothing says how much the encoder added: all of it plays.
+    {"mp3_no_lame_tag", ".mp3", {"-c:a", "libmp3lame", "-write_xing", "0"}, 44100, 2, false, 2304},
     {"mp2", ".mp2", {"-c:a", "mp2"}, 44100, 2, false, 1152},
     // Whole 384-sample frames: up to one frame more than asked for.
     {"mp1", ".mp1", {}, 48000, 2, false, 384, layer1Tone},
