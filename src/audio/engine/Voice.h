@@ -40,7 +40,13 @@ public:
     void stop();
     void requestSeek(int64_t frame);
     ActiveState active() const;
-    bool ended() const { return consumerDrained_.load(std::memory_order_acquire); }
+    // Played to the end, and no seek asked since.
+    bool ended() const
+    {
+        return consumerDrained_.load(std::memory_order_acquire) &&
+               seekRequest_.load(std::memory_order_acquire) ==
+                   consumerApplied_.load(std::memory_order_acquire);
+    }
     int64_t positionFrames() const; // source frames heard
     void setVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }

@@ -16,11 +16,8 @@ class WavDecoder final : public Decoder
 {
 public:
     WavDecoder(int rate, int channels, std::vector<int16_t> samples)
-        : rate_(rate)
-        , channels_(channels)
-        , samples_(std::move(samples))
-    {
-    }
+        : rate_(rate), channels_(channels), samples_(std::move(samples))
+    {}
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
     int64_t lengthFrames() const override { return int64_t(samples_.size()) / channels_; }
@@ -65,7 +62,8 @@ OpenResult openDecoder(const std::string& path, DecoderFamily, const DecoderOpti
         return {nullptr, Error::FileOpen};
     }
     const std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
-    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) || std::memcmp(data.data() + 8, "WAVE", 4)) {
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) ||
+        std::memcmp(data.data() + 8, "WAVE", 4)) {
         return {nullptr, Error::Format};
     }
     size_t pos = 12;
