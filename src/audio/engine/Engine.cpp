@@ -57,6 +57,7 @@ Error Engine::init(int device, int rate)
     device_ = device;
     running_ = true;
     thread_ = std::thread([this] { run(); });
+    threadId_ = thread_.get_id();
     return Error::Ok;
 }
 
@@ -66,6 +67,9 @@ Error Engine::free()
         std::lock_guard lock(mutex_);
         if (!output_) {
             return Error::Init;
+        }
+        if (onUpdateThread()) {
+            return Error::Illegal; // a sync proc cannot stop the thread it runs on
         }
         running_ = false;
     }

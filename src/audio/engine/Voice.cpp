@@ -38,6 +38,7 @@ void Voice::play()
     if (ended()) {
         requestSeek(0);
     }
+    started_.store(true, std::memory_order_release);
     state_.store(int(ActiveState::Playing), std::memory_order_release);
 }
 
@@ -105,6 +106,9 @@ double Voice::ratio() const
 
 bool Voice::wantsData() const
 {
+    if (!started_.load(std::memory_order_acquire)) {
+        return false;
+    }
     if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
         return true;
     }

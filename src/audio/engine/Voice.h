@@ -103,6 +103,9 @@ private:
 
     // Control.
     std::atomic<int> state_{int(ActiveState::Stopped)};
+    // Nothing is decoded before the first play(): channels opened only to be measured cost
+    // nothing.
+    std::atomic<bool> started_{false};
     std::atomic<float> volume_{1.0f};
     std::atomic<float> tempoPercent_{0.0f};
     std::atomic<float> tempoPitch_{0.0f};
