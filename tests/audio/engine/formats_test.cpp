@@ -1,8 +1,12 @@
 // Every extension the player plays opens by its family and is heard as the tone it was
 // made from, through the wav output.
 #include "EngineTestSupport.h"
+#include "MidiFixture.h"
+#include "ModuleFixture.h"
 #include "Tools.h"
+
 #include "audio/AudioLibrary.h"
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,8 @@ struct FormatCase
     QStringList ffmpegArgs;
     int rate;
     int channels;
+    double frequency = 660;
+    double seconds = 0.5; // how long the sound lasts (0: not checked, a synth's release)
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os)
@@ -43,7 +49,32 @@ const FormatCase kCases[] = {
     {"wv", ".wv", {}, 44100, 2},
     {"wma", ".wma", {"-c:a", "wmav2"}, 44100, 2},
     {"webm", ".webm", {"-c:a", "libopus"}, 48000, 2},
+    // Written by the test, not by ffmpeg: four rows of 0.12 s, one note of about 440 Hz.
+    {"mod", ".mod", {}, 44100, 2, velmora::test::protrackerToneHz(), 0.48},
+    {"s3m", ".S3M", {}, 44100, 2, velmora::test::screamTrackerToneHz(), 0.48},
+    {"mid", ".mid", {}, 44100, 2, 440, 0},
+    {"midi", ".midi", {}, 44100, 2, 440, 0},
 };
+
+bool writeFixture(const FormatCase& c, const QString& path)
+{
+    QByteArray data;
+    const QString ext = QString(c.extension).toLower();
+    if (ext == ".mod") {
+        data = velmora::test::protrackerModule(4);
+    } else if (ext == ".s3m") {
+        data = velmora::test::screamTrackerModule(4);
+    } else if (ext == ".mid" || ext == ".midi") {
+        velmora::test::MidiSong song;
+        song.notes.push_back({0, 480}); // half a second at 120 BPM
+        song.endTick = 480;
+        data = velmora::test::standardMidiFile(song);
+    } else {
+        return makeTone(path, c.frequency, c.seconds, c.rate, c.channels, c.ffmpegArgs);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
 
 class FormatPlaybackTest : public ::testing::TestWithParam<FormatCase>
 {};
@@ -54,10 +85,10 @@ TEST_P(FormatPlaybackTest, PlaysTheTone)
     WavOutput out;
     ASSERT_TRUE(out.ok());
     const QString path = out.file(QString("tone_%1%2").arg(c.name, c.extension));
-    ASSERT_TRUE(makeTone(path, 660, 0.5, c.rate, c.channels, c.ffmpegArgs));
+    ASSERT_TRUE(writeFixture(c, path));
 
     const std::string file = path.toStdString();
-    const Handle source = openFile(file, familyForPath(file), kDecode);
+    const Handle source = openFile(file, familyForPath(file), kDecode | kMusicRamp);
     ASSERT_NE(source, 0u) << "error " << int(lastError());
     const Handle h = createTempoStream(source, kFreeSource);
     ASSERT_NE(h, 0u);
@@ -76,9 +107,12 @@ TEST_P(FormatPlaybackTest, PlaysTheTone)
     ASSERT_FALSE(segments.empty());
     const int64_t first = segments.front().first;
     const int64_t last = segments.back().first + segments.back().count;
-    EXPECT_NEAR(double(last - first) / 44100, 0.5, 0.06);
-    const std::vector<double> loud(mono.begin() + first, mono.begin() + last);
-    EXPECT_NEAR(dominantFrequency(loud, 44100), 660, 5);
+    if (c.seconds > 0) {
+        EXPECT_NEAR(double(last - first) / 44100, c.seconds, 0.06);
+    }
+    const std::vector<double> loud(mono.begin() + first,
+                                   mono.begin() + std::min(last, first + 11025));
+    EXPECT_NEAR(dominantFrequency(loud, 44100), c.frequency, c.frequency * 0.01);
     EXPECT_TRUE(freeStream(h));
 }
 
