@@ -120,7 +120,9 @@ Pcm PrivatePulse::Recording::stop()
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray data = file.readAll();
         pcm.samples.resize(size_t(data.size() / 2));
-        std::memcpy(pcm.samples.data(), data.constData(), pcm.samples.size() * 2);
+        if (!pcm.samples.empty()) {
+            std::memcpy(pcm.samples.data(), data.constData(), pcm.samples.size() * 2);
+        }
     }
     return pcm;
 }

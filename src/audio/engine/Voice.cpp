@@ -11,8 +11,11 @@ namespace velmora::audio::engine {
 namespace {
 
 constexpr int64_t kChunk = 2048; // source frames per decoding step
-constexpr double kAheadSeconds = 0.3;
+constexpr double kAheadSeconds = 0.4;
 constexpr double kHistorySeconds = 1.1; // the level query looks back up to one second
+// The producer tops a ring up only once this much is free, so each wake-up of the update
+// thread does a worthwhile amount of work.
+constexpr double kRefillSeconds = 0.15;
 
 } // namespace
 

@@ -58,6 +58,8 @@ public:
     bool wantsData() const;
     // Output frames at which a pass's end was mixed (oldest first).
     const int64_t* heardEnd() const { return heardEnds_.front(); }
+    // Whether an end has been queued for mixing (the update thread then watches closely).
+    bool endAhead() const { return producerFinished_.load(std::memory_order_relaxed) && !ended(); }
     void popHeardEnd() { heardEnds_.pop(); }
 
     // Output thread.

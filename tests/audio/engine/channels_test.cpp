@@ -40,6 +40,23 @@ TEST_F(ChannelsTest, VersionHasTheExpectedHighWord)
     EXPECT_TRUE(setFloatDsp(true));
 }
 
+TEST_F(ChannelsTest, UnreachableSoundServerFailsInit)
+{
+    qputenv("PULSE_SERVER", "unix:" + dir.filePath("no-server").toUtf8());
+    for (const char* output : {"auto", "pulse"}) {
+        qputenv("VELMORA_AUDIO_OUTPUT", output);
+        EXPECT_FALSE(init(-1, 44100)) << output;
+        EXPECT_EQ(lastError(), Error::Driver) << output;
+    }
+    qputenv("VELMORA_AUDIO_OUTPUT", "null");
+    ASSERT_TRUE(init(0, 44100)) << "device 0 needs no server";
+    EXPECT_FALSE(init(-1, 44100));
+    EXPECT_EQ(lastError(), Error::Already);
+    EXPECT_TRUE(free());
+    EXPECT_FALSE(free());
+    EXPECT_EQ(lastError(), Error::Init);
+}
+
 TEST_F(ChannelsTest, BadFilesFailWithTheirCodes)
 {
     const QString missing = dir.filePath("missing.wav");

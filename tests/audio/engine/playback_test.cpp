@@ -5,6 +5,7 @@
 #include "audio/AudioLibrary.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -247,6 +248,18 @@ TEST_F(PlaybackTest, AnalysisReadsTheSoundBeingPlayed)
 
     int16_t wave[1024];
     EXPECT_EQ(getData(h, wave, 2048), 2048) << "512 stereo frames";
+
+    // The wav file is valid while it grows: its header counts the data written so far.
+    QFile wav(out.path());
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_GT(bytes.size(), 44);
+    auto le32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_LE(le32(40), quint32(bytes.size() - 44));
+    EXPECT_GE(le32(40) + 44100 * 4 / 10, quint32(bytes.size() - 44))
+        << "sizes keep up with the data";
+    EXPECT_EQ(le32(4), le32(40) + 36);
     EXPECT_GT(*std::max_element(wave, wave + 1024), 10000);
     stop(h);
     EXPECT_EQ(isActive(h), ActiveState::Stopped);
