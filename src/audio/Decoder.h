@@ -25,6 +25,11 @@ enum class Error : int
     Format = 41,  // not a format this decoder understands
     Codec = 44,   // the codec is not available or not supported
     Ended = 45,   // the channel has ended
+    Driver = 3,   // no output could be started (sound server unreachable)
+    Already = 14, // the output is already initialised
+    Device = 23,  // no such output device
+    NoPlay = 24,  // the channel is not playing
+    Decode = 38,  // the channel is (or is not) a decoding channel, as the call needs
     Unknown = -1,
 };
 

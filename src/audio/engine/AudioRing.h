@@ -1,0 +1,49 @@
+#pragma once
+// The ring between a channel's producer (the update thread) and its consumer (the output's
+// mixing callback): stereo float frames at the output rate, indexed by ever-growing frame
+// numbers. Besides the frames ahead of the read index, the ring keeps `history` frames behind
+// it untouched, so the analysis calls can read the sound just heard from any thread while the
+// other two go on. Samples are relaxed atomics: a reader racing the writer sees old or new
+// samples, never undefined behaviour.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace velmora::audio::engine {
+
+class AudioRing
+{
+public:
+    // `ahead` frames may be queued; `history` frames stay readable behind the read index.
+    AudioRing(int64_t ahead, int64_t history);
+
+    int64_t aheadCapacity() const { return ahead_; }
+    int64_t historyFrames() const { return history_; }
+
+    // Producer: frames it may write now, and the writing itself.
+    int64_t writable() const;
+    void write(const float* stereo, int64_t frames);
+    int64_t writeIndex() const { return write_.load(std::memory_order_acquire); }
+
+    // Consumer: frames queued, and reading (adding `gain` times the frames into `mix`).
+    int64_t readable() const;
+    void mixInto(float* mix, int64_t frames, float gain);
+    int64_t readIndex() const { return read_.load(std::memory_order_acquire); }
+    // Consumer: drop everything before `index` (a flush after a seek).
+    void skipTo(int64_t index);
+
+    // Any thread: copies the `frames` frames just before the read index (oldest first).
+    // Returns the count copied (never more than the history).
+    int64_t copyHeard(float* stereo, int64_t frames) const;
+
+private:
+    int64_t ahead_;
+    int64_t history_;
+    int64_t size_; // power of two >= ahead + history + guard
+    std::unique_ptr<std::atomic<float>[]> samples_;
+    std::atomic<int64_t> write_{0};
+    std::atomic<int64_t> read_{0};
+};
+
+} // namespace velmora::audio::engine

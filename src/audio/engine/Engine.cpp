@@ -1,0 +1,239 @@
+// Threads: see Engine.h. init()/free() on the UI thread; run() is the update thread.
+#include "Engine.h"
+
+#include <chrono>
+
+namespace velmora::audio::engine {
+
+namespace {
+
+thread_local Error t_lastError = Error::Ok;
+
+constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
+
+} // namespace
+
+void setError(Error e)
+{
+    t_lastError = e;
+}
+
+} // namespace velmora::audio::engine
+
+namespace velmora::audio {
+Error lastError()
+{
+    return engine::t_lastError;
+}
+} // namespace velmora::audio
+
+namespace velmora::audio::engine {
+
+Engine& Engine::instance()
+{
+    // Never destroyed: the output and update threads may outlive static destruction.
+    static Engine* engine = new Engine;
+    return *engine;
+}
+
+Error Engine::init(int device, int rate)
+{
+    std::lock_guard lock(mutex_);
+    if (output_) {
+        return Error::Already;
+    }
+    if (device < -1 || rate < 8000 || rate > 192000) {
+        return device < -1 ? Error::Device : Error::Illegal;
+    }
+    auto mixer = std::make_unique<Mixer>(rate);
+    Error error = Error::Ok;
+    auto output = openOutput(outputChoiceFromEnvironment(), device, *mixer, error);
+    if (!output) {
+        return error == Error::Ok ? Error::Driver : error;
+    }
+    mixer_ = std::move(mixer);
+    output_ = std::move(output);
+    rate_ = rate;
+    device_ = device;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    threadId_ = thread_.get_id();
+    return Error::Ok;
+}
+
+Error Engine::free()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!output_) {
+            return Error::Init;
+        }
+        if (onUpdateThread()) {
+            return Error::Illegal; // a sync proc cannot stop the thread it runs on
+        }
+        running_ = false;
+    }
+    wakeup_.notify_all();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    output_.reset(); // no mixing after this
+    for (Handle h : table_.handles()) {
+        if (Object* o = table_.find(h)) {
+            if (o->kind == Kind::Stream || o->kind == Kind::Music) {
+                releaseChannel(h);
+            }
+        }
+    }
+    for (Handle h : table_.handles()) {
+        if (Object* o = table_.find(h); o && o->kind != Kind::Font) {
+            table_.remove(h);
+        }
+    }
+    playing_.clear();
+    retired_.clear();
+    mixer_.reset();
+    return Error::Ok;
+}
+
+std::shared_ptr<ChannelObject> Engine::channel(Handle h) const
+{
+    Object* o = table_.find(h);
+    if (!o || (o->kind != Kind::Stream && o->kind != Kind::Music)) {
+        return nullptr;
+    }
+    return table_.get<ChannelObject>(h, o->kind);
+}
+
+std::shared_ptr<Voice> Engine::voiceOf(const ChannelObject& c) const
+{
+    if (c.voice) {
+        return c.voice;
+    }
+    if (c.wrappedBy) {
+        if (auto wrapper = channel(c.wrappedBy)) {
+            return wrapper->voice;
+        }
+    }
+    return nullptr;
+}
+
+bool Engine::startVoice(Handle h, const std::shared_ptr<ChannelObject>& c)
+{
+    if (!mixer_->attach(c->voice.get())) {
+        return false;
+    }
+    playing_.push_back({h, c});
+    wake();
+    return true;
+}
+
+void Engine::releaseChannel(Handle h)
+{
+    const std::shared_ptr<ChannelObject> c = channel(h);
+    if (!c) {
+        return;
+    }
+    for (Handle child : c->children) {
+        if (auto chain = table_.get<ChainObject>(child, Kind::Dsp)) {
+            chain->source->remove(child);
+        } else if (auto fx = table_.get<ChainObject>(child, Kind::Fx)) {
+            fx->source->remove(child);
+        }
+        table_.remove(child);
+    }
+    if (c->voice) {
+        if (mixer_) {
+            retired_.push_back({c->voice, mixer_->detach(c->voice.get())});
+        }
+        std::erase_if(playing_, [&](const Playing& p) { return p.channel == c; });
+    }
+    table_.remove(h);
+    if (c->type == ChannelObject::Type::Tempo) {
+        if (auto source = channel(c->sourceHandle)) {
+            source->wrappedBy = 0;
+            if (c->flags & kFreeSource) {
+                releaseChannel(c->sourceHandle);
+            }
+        }
+    }
+}
+
+void Engine::fireSyncs(const std::shared_ptr<ChannelObject>& c, Handle h)
+{
+    Voice& voice = *c->voice;
+    while (const int64_t* end = voice.heardEnd()) {
+        if (*end > output_->playedFrames()) {
+            break;
+        }
+        voice.popHeardEnd();
+        struct Call
+        {
+            Handle sync;
+            SyncProc proc;
+            void* user;
+        };
+        std::vector<Call> calls;
+        {
+            std::lock_guard lock(mutex_);
+            auto collect = [&](const ChannelObject& owner) {
+                for (Handle child : owner.children) {
+                    if (auto s = table_.get<SyncObject>(child, Kind::Sync)) {
+                        calls.push_back({child, s->proc, s->user});
+                    }
+                }
+            };
+            if (table_.find(h) != c.get()) {
+                return; // freed meanwhile
+            }
+            collect(*c);
+            if (auto source = channel(c->sourceHandle)) {
+                collect(*source);
+            }
+        }
+        for (const Call& call : calls) {
+            call.proc(call.sync, h, 0, call.user);
+        }
+    }
+}
+
+void Engine::run()
+{
+    std::vector<Playing> snapshot;
+    std::vector<Retired> dying;
+    snapshot.reserve(Mixer::kSlots);
+    std::unique_lock lock(mutex_);
+    while (running_) {
+        snapshot.assign(playing_.begin(), playing_.end());
+        for (auto it = retired_.begin(); it != retired_.end();) {
+            if (mixer_->retired(it->epoch)) {
+                dying.push_back(std::move(*it));
+                it = retired_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        lock.unlock();
+        dying.clear(); // decoders close outside the lock
+        bool busy = false;
+        bool endNear = false;
+        for (const Playing& p : snapshot) {
+            Voice& voice = *p.channel->voice;
+            if (voice.wantsData()) {
+                busy |= voice.produce(kBudgetFrames) > 0;
+            }
+        }
+        for (const Playing& p : snapshot) {
+            fireSyncs(p.channel, p.handle);
+            endNear |= p.channel->voice->heardEnd() != nullptr || p.channel->voice->endAhead();
+        }
+        snapshot.clear();
+        lock.lock();
+        // Rings hold 0.25 to 0.4 s, so an 80 ms nap is safe; an end about to be heard is
+        // watched every 5 ms so its sync is on time. Control calls wake the thread at once.
+        if (!busy && running_) {
+            wakeup_.wait_for(lock, std::chrono::milliseconds(endNear ? 5 : 80));
+        }
+    }
+}
+
+} // namespace velmora::audio::engine

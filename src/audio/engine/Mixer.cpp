@@ -1,0 +1,90 @@
+// Threads: see Mixer.h. mix() and ready() run on the output thread; the rest on any thread
+// holding the engine's table lock.
+#include "Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmora::audio::engine {
+
+namespace {
+
+// Rounds to the nearest 16-bit value (halves away from zero) and clips; exact for samples
+// that came in as 16-bit, so an untouched signal leaves bit for bit.
+inline int16_t toSample(float v)
+{
+    const float scaled = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+    return int16_t(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+}
+
+} // namespace
+
+Mixer::Mixer(int rate) : rate_(rate), accumulator_(size_t(kMaxFrames * 2)) {}
+
+bool Mixer::attach(Voice* voice)
+{
+    for (auto& slot : slots_) {
+        Voice* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, voice)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint64_t Mixer::detach(Voice* voice)
+{
+    for (auto& slot : slots_) {
+        Voice* expected = voice;
+        if (slot.compare_exchange_strong(expected, nullptr)) {
+            break;
+        }
+    }
+    return epoch_.load();
+}
+
+bool Mixer::retired(uint64_t epoch) const
+{
+    // An even epoch: no mix() ran when the voice left its slot, and later ones cannot see it.
+    return (epoch & 1) == 0 || epoch_.load() > epoch;
+}
+
+bool Mixer::ready(int frames) const
+{
+    for (const auto& slot : slots_) {
+        const Voice* voice = slot.load();
+        if (voice && !voice->ready(frames)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Mixer::mix(int16_t* out, int frames)
+{
+    epoch_.fetch_add(1); // odd: voices in use
+    const uint32_t gain = gain_.load(std::memory_order_relaxed);
+    const float left = float(gain & 0xFFFF) / 65535.0f;
+    const float right = float(gain >> 16) / 65535.0f;
+    while (frames > 0) {
+        const int n = std::min(frames, kMaxFrames);
+        std::memset(accumulator_.data(), 0, size_t(n) * 2 * sizeof(float));
+        const int64_t at = mixed_.load(std::memory_order_relaxed);
+        for (auto& slot : slots_) {
+            if (Voice* voice = slot.load()) {
+                voice->mix(accumulator_.data(), n, at);
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            out[2 * i] = toSample(accumulator_[size_t(2 * i)] * left);
+            out[2 * i + 1] = toSample(accumulator_[size_t(2 * i + 1)] * right);
+        }
+        mixed_.store(at + n, std::memory_order_release);
+        out += 2 * n;
+        frames -= n;
+    }
+    epoch_.fetch_add(1); // even: done
+}
+
+} // namespace velmora::audio::engine

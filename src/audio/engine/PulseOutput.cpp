@@ -1,0 +1,461 @@
+// The PulseAudio output (PipeWire's pulse server too), on libpulse's threaded main loop.
+//
+// Threads: libpulse's main-loop thread runs every callback, the write callback included,
+// which only mixes (Mixer::mix) and hands the block to the server. Other threads call in
+// with the main-loop lock held (pa_threaded_mainloop_lock) and wait on its condition for
+// replies; the write callback never waits for anyone. playedFrames() reads atomics only.
+// Lock order: the engine's table lock may be held when the main-loop lock is taken, never
+// the other way round (callbacks do not call into the engine).
+#include "Output.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace velmora::audio::engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+struct Sink
+{
+    uint32_t index = 0;
+    std::string name;
+    std::string description;
+};
+
+// A threaded main loop and a connected context; RAII.
+class Connection
+{
+public:
+    Connection()
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_) {
+            return;
+        }
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Velmora Music Player");
+        if (!context_) {
+            return;
+        }
+        pa_context_set_state_callback(context_, &Connection::signal, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(loop_) < 0) {
+            return;
+        }
+        started_ = true;
+        Lock lock(*this);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            if (state == PA_CONTEXT_READY) {
+                ready_ = true;
+                break;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                break;
+            }
+            wait();
+        }
+    }
+
+    ~Connection()
+    {
+        if (started_) {
+            pa_threaded_mainloop_lock(loop_);
+            pa_context_disconnect(context_);
+            pa_threaded_mainloop_unlock(loop_);
+            pa_threaded_mainloop_stop(loop_);
+        }
+        if (context_) {
+            pa_context_unref(context_);
+        }
+        if (loop_) {
+            pa_threaded_mainloop_free(loop_);
+        }
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool ready() const { return ready_; }
+    pa_context* context() const { return context_; }
+    pa_threaded_mainloop* loop() const { return loop_; }
+
+    struct Lock
+    {
+        explicit Lock(Connection& c) : loop(c.loop_) { pa_threaded_mainloop_lock(loop); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        pa_threaded_mainloop* loop;
+    };
+
+    void wait() { pa_threaded_mainloop_wait(loop_); }
+    static void signal(pa_context*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0);
+    }
+
+    // With the lock held: waits for `op` to finish, then releases it.
+    bool finish(pa_operation* op)
+    {
+        if (!op) {
+            return false;
+        }
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            wait();
+        }
+        pa_operation_unref(op);
+        return true;
+    }
+
+    // With the lock held.
+    std::vector<Sink> sinks()
+    {
+        struct Query
+        {
+            Connection* self;
+            std::vector<Sink> sinks;
+        } query{this, {}};
+        auto callback = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+            auto* q = static_cast<Query*>(data);
+            if (eol == 0 && info) {
+                q->sinks.push_back({info->index, info->name ? info->name : "",
+                                    info->description ? info->description : ""});
+            }
+            pa_threaded_mainloop_signal(q->self->loop_, 0);
+        };
+        finish(pa_context_get_sink_info_list(context_, callback, &query));
+        return query.sinks;
+    }
+
+    // With the lock held.
+    std::string defaultSink()
+    {
+        struct Query
+        {
+            Connection* self;
+            std::string name;
+        } query{this, {}};
+        auto callback = [](pa_context*, const pa_server_info* info, void* data) {
+            auto* q = static_cast<Query*>(data);
+            if (info && info->default_sink_name) {
+                q->name = info->default_sink_name;
+            }
+            pa_threaded_mainloop_signal(q->self->loop_, 0);
+        };
+        finish(pa_context_get_server_info(context_, callback, &query));
+        return query.name;
+    }
+
+private:
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool started_ = false;
+    bool ready_ = false;
+};
+
+std::string describe(const std::vector<Sink>& sinks, const std::string& name)
+{
+    for (const Sink& s : sinks) {
+        if (s.name == name) {
+            return s.description.empty() ? s.name : s.description;
+        }
+    }
+    return {};
+}
+
+class PulseOutput;
+std::mutex g_liveMutex;
+PulseOutput* g_live = nullptr; // the open output, whose connection name queries reuse
+
+class PulseOutput final : public Output
+{
+public:
+    explicit PulseOutput(Mixer& mixer) : Output(mixer), buffer_(size_t(Mixer::kMaxFrames * 2)) {}
+
+    ~PulseOutput() override
+    {
+        {
+            std::lock_guard live(g_liveMutex);
+            if (g_live == this) {
+                g_live = nullptr;
+            }
+        }
+        if (stream_) {
+            Connection::Lock lock(connection_);
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (connection_.ready()) {
+            Connection::Lock lock(connection_);
+            pa_context_set_subscribe_callback(connection_.context(), nullptr, nullptr);
+        }
+    }
+
+    bool open(int device, Error& error)
+    {
+        if (!connection_.ready()) {
+            error = Error::Driver;
+            return false;
+        }
+        Connection::Lock lock(connection_);
+        const char* sinkName = nullptr;
+        std::vector<Sink> sinks;
+        if (device > 0) {
+            sinks = connection_.sinks();
+            if (size_t(device) > sinks.size()) {
+                error = Error::Device;
+                return false;
+            }
+            sinkName = sinks[size_t(device - 1)].name.c_str();
+        }
+        defaultSink_ = connection_.defaultSink();
+
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(mixer_.rate()), 2};
+        stream_ = pa_stream_new(connection_.context(), "Velmora Music Player", &spec, nullptr);
+        if (!stream_) {
+            error = Error::Start;
+            return false;
+        }
+        pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
+        pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = 25 * bytesPerMs;
+        attr.fragsize = uint32_t(-1);
+        const auto flags = pa_stream_flags_t(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        if (pa_stream_connect_playback(stream_, sinkName, &attr, flags, nullptr, nullptr) < 0) {
+            error = Error::Start;
+            return false;
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            if (state == PA_STREAM_READY) {
+                break;
+            }
+            if (!PA_STREAM_IS_GOOD(state)) {
+                error = Error::Start;
+                return false;
+            }
+            connection_.wait();
+        }
+        pa_context_set_subscribe_callback(connection_.context(), &PulseOutput::onEvent, this);
+        pa_operation* op = pa_context_subscribe(
+            connection_.context(),
+            pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+            nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        }
+        std::lock_guard live(g_liveMutex);
+        g_live = this;
+        return true;
+    }
+
+    int64_t playedFrames() const override
+    {
+        const int64_t written = written_.load(std::memory_order_acquire);
+        const int64_t base = playedAtStamp_.load(std::memory_order_acquire);
+        const int64_t stamp = stampNs_.load(std::memory_order_acquire);
+        if (stamp == 0) {
+            return 0;
+        }
+        const int64_t since = (nowNs() - stamp) * mixer_.rate() / 1000000000;
+        return std::clamp<int64_t>(base + since, 0, written);
+    }
+
+    bool getVolume(uint32_t& leftRight) override
+    {
+        Connection::Lock lock(connection_);
+        struct Query
+        {
+            PulseOutput* self;
+            bool ok = false;
+            pa_cvolume volume{};
+        } query{this};
+        auto callback = [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* q = static_cast<Query*>(data);
+            if (eol == 0 && info) {
+                q->volume = info->volume;
+                q->ok = true;
+            }
+            pa_threaded_mainloop_signal(q->self->connection_.loop(), 0);
+        };
+        connection_.finish(pa_context_get_sink_input_info(
+            connection_.context(), pa_stream_get_index(stream_), callback, &query));
+        if (!query.ok || query.volume.channels == 0) {
+            return false;
+        }
+        const pa_volume_t left = query.volume.values[0];
+        const pa_volume_t right = query.volume.values[query.volume.channels > 1 ? 1 : 0];
+        leftRight = toWord(left) | (toWord(right) << 16);
+        return true;
+    }
+
+    bool setVolume(uint32_t leftRight) override
+    {
+        Connection::Lock lock(connection_);
+        pa_cvolume volume;
+        volume.channels = 2;
+        volume.values[0] = fromWord(leftRight & 0xFFFF);
+        volume.values[1] = fromWord(leftRight >> 16);
+        struct Result
+        {
+            PulseOutput* self;
+            bool ok = false;
+        } result{this};
+        auto callback = [](pa_context*, int success, void* data) {
+            auto* r = static_cast<Result*>(data);
+            r->ok = success != 0;
+            pa_threaded_mainloop_signal(r->self->connection_.loop(), 0);
+        };
+        connection_.finish(pa_context_set_sink_input_volume(
+            connection_.context(), pa_stream_get_index(stream_), &volume, callback, &result));
+        return result.ok;
+    }
+
+    uint32_t deviceChanges() const override { return changes_.load(); }
+
+    // With the main-loop lock held.
+    Connection& connection() { return connection_; }
+
+private:
+    // 65535 is the full volume (100 % in the desktop's mixer); the scale is linear.
+    static uint32_t toWord(pa_volume_t v)
+    {
+        return uint32_t(
+            std::min<uint64_t>(65535, (uint64_t(v) * 65535 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+    }
+    static pa_volume_t fromWord(uint32_t w)
+    {
+        return pa_volume_t((uint64_t(w) * PA_VOLUME_NORM + 32767) / 65535);
+    }
+
+    static void onState(pa_stream*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->connection_.loop(), 0);
+    }
+
+    static void onWrite(pa_stream* stream, size_t bytes, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        int64_t frames = int64_t(bytes / 4);
+        while (frames > 0) {
+            const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
+            self->mixer_.mix(self->buffer_.data(), n);
+            pa_stream_write(stream, self->buffer_.data(), size_t(n) * 4, nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            frames -= n;
+            self->written_.fetch_add(n, std::memory_order_acq_rel);
+        }
+        pa_usec_t latency = 0;
+        int negative = 0;
+        const int64_t written = self->written_.load(std::memory_order_relaxed);
+        int64_t played = written;
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative) {
+            played = written - int64_t(latency) * self->mixer_.rate() / 1000000;
+        } else if (self->stampNs_.load() == 0) {
+            return; // no timing yet
+        }
+        self->playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
+        self->stampNs_.store(nowNs(), std::memory_order_release);
+    }
+
+    static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t,
+                        void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
+            (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
+            self->changes_.fetch_add(1);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            auto callback = [](pa_context*, const pa_server_info* info, void* d) {
+                auto* s = static_cast<PulseOutput*>(d);
+                const std::string name =
+                    info && info->default_sink_name ? info->default_sink_name : "";
+                if (name != s->defaultSink_) {
+                    s->defaultSink_ = name;
+                    s->changes_.fetch_add(1);
+                }
+            };
+            if (pa_operation* op = pa_context_get_server_info(context, callback, self)) {
+                pa_operation_unref(op);
+            }
+        }
+    }
+
+    Connection connection_;
+    pa_stream* stream_ = nullptr;
+    std::vector<int16_t> buffer_;
+    std::string defaultSink_; // main-loop thread after open()
+    std::atomic<int64_t> written_{0};
+    std::atomic<int64_t> playedAtStamp_{0};
+    std::atomic<int64_t> stampNs_{0};
+    std::atomic<uint32_t> changes_{0};
+};
+
+// Runs `f(Connection&)` with the lock held, on the open output's connection or a short-lived
+// one.
+template <typename F> auto withConnection(F&& f) -> decltype(f(std::declval<Connection&>()))
+{
+    {
+        std::lock_guard live(g_liveMutex);
+        if (g_live) {
+            Connection::Lock lock(g_live->connection());
+            return f(g_live->connection());
+        }
+    }
+    Connection connection;
+    if (!connection.ready()) {
+        return {};
+    }
+    Connection::Lock lock(connection);
+    return f(connection);
+}
+
+} // namespace
+
+std::unique_ptr<Output> openPulseOutput(Mixer& mixer, int device, Error& error)
+{
+    auto output = std::make_unique<PulseOutput>(mixer);
+    if (!output->open(device, error)) {
+        return nullptr;
+    }
+    return output;
+}
+
+std::vector<std::string> pulseSinkNames()
+{
+    return withConnection([](Connection& c) {
+        std::vector<std::string> names;
+        for (const Sink& s : c.sinks()) {
+            names.push_back(s.description.empty() ? s.name : s.description);
+        }
+        return names;
+    });
+}
+
+std::string pulseDefaultSinkName()
+{
+    return withConnection([](Connection& c) { return describe(c.sinks(), c.defaultSink()); });
+}
+
+} // namespace velmora::audio::engine

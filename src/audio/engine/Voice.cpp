@@ -1,0 +1,338 @@
+// Threads: see Voice.h. produce*() and producer* run on the update thread; mix() and
+// consumer* on the output thread; the rest on any thread. Only seekMutex_ is ever locked,
+// never by mix().
+#include "Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::audio::engine {
+
+namespace {
+
+constexpr int64_t kChunk = 2048; // source frames per decoding step
+constexpr double kAheadSeconds = 0.4;
+constexpr double kHistorySeconds = 1.1; // the level query looks back up to one second
+// The producer tops a ring up only once this much is free, so each wake-up of the update
+// thread does a worthwhile amount of work.
+constexpr double kRefillSeconds = 0.15;
+
+} // namespace
+
+Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int outRate)
+    : source_(std::move(source)),
+      tempo_(tempoStage ? std::make_unique<TempoStage>(source_->rate(), source_->channels())
+                        : nullptr),
+      resampler_(source_->rate(), source_->channels(), outRate),
+      ring_(int64_t(kAheadSeconds * outRate), int64_t(kHistorySeconds * outRate)), loop_(loop),
+      outRate_(outRate), lengthFrames_(source_->isPush() ? INT64_MAX : source_->lengthFrames())
+{
+    producerIn_.resize(size_t(kChunk * source_->channels()));
+    producerPending_.reserve(size_t(2 * 131072));
+    producerFed_ = source_->decodePosition();
+    heardFrame_.store(producerFed_);
+    consumerMarker_ = {0, ring_.writeIndex(), double(producerFed_), ratio()};
+}
+
+// --- control ------------------------------------------------------------------------------
+
+void Voice::play()
+{
+    if (ended()) {
+        requestSeek(0);
+    }
+    started_.store(true, std::memory_order_release);
+    state_.store(int(ActiveState::Playing), std::memory_order_release);
+}
+
+void Voice::pause()
+{
+    state_.store(int(ActiveState::Paused), std::memory_order_release);
+}
+
+void Voice::stop()
+{
+    // The buffered sound is the continuation; keeping it makes a later play() seamless.
+    state_.store(int(ActiveState::Stopped), std::memory_order_release);
+}
+
+void Voice::requestSeek(int64_t frame)
+{
+    std::lock_guard lock(seekMutex_);
+    seekTarget_ = frame;
+    seekRequest_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ActiveState Voice::active() const
+{
+    const auto state = ActiveState(state_.load(std::memory_order_acquire));
+    if (state != ActiveState::Playing) {
+        return state;
+    }
+    if (ended()) {
+        return ActiveState::Stopped;
+    }
+    return consumerStalled_.load(std::memory_order_relaxed) ? ActiveState::Stalled
+                                                            : ActiveState::Playing;
+}
+
+int64_t Voice::positionFrames() const
+{
+    {
+        std::lock_guard lock(seekMutex_);
+        if (seekRequest_.load(std::memory_order_acquire) !=
+            consumerApplied_.load(std::memory_order_acquire)) {
+            return seekTarget_;
+        }
+    }
+    return heardFrame_.load(std::memory_order_acquire);
+}
+
+void Voice::setTempo(float percent, float pitch, float freq)
+{
+    tempoPercent_.store(percent);
+    tempoPitch_.store(pitch);
+    tempoFreq_.store(freq);
+    tempoVersion_.fetch_add(1, std::memory_order_release);
+    // What is buffered was made with the old settings: redo it from what is heard now, so the
+    // change is heard at once.
+    requestSeek(positionFrames());
+}
+
+double Voice::ratio() const
+{
+    const double speed = tempo_ ? tempo_->speed() : 1.0;
+    return speed * source_->rate() / outRate_;
+}
+
+// --- producer -----------------------------------------------------------------------------
+
+bool Voice::wantsData() const
+{
+    if (!started_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
+        return true;
+    }
+    const bool more =
+        !producerFinished_.load(std::memory_order_relaxed) || !producerPending_.empty();
+    return more && ring_.writable() > 0;
+}
+
+void Voice::producerSeek(uint32_t request)
+{
+    int64_t target;
+    {
+        std::lock_guard lock(seekMutex_);
+        target = seekTarget_;
+    }
+    if (!source_->seek(target)) {
+        target = source_->decodePosition();
+    }
+    if (tempo_) {
+        tempo_->clear();
+    }
+    resampler_.clear();
+    producerPending_.clear();
+    producerPendingAt_ = 0;
+    producerFed_ = target;
+    producerFinished_.store(false, std::memory_order_relaxed);
+    producerSeen_ = request;
+    markers_.push({request, ring_.writeIndex(), double(target), ratio()});
+    flushAt_.store(ring_.writeIndex(), std::memory_order_relaxed);
+    seekDoneFrame_.store(target, std::memory_order_relaxed);
+    seekDone_.store(request, std::memory_order_release);
+}
+
+void Voice::producerAppend(const float* stereo, int64_t frames, double sourceAtEnd)
+{
+    if (frames <= 0) {
+        return;
+    }
+    const int64_t ringIndex =
+        ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
+    const double r = ratio();
+    markers_.push({producerSeen_, ringIndex, std::max(0.0, sourceAtEnd - double(frames) * r), r});
+    producerPending_.insert(producerPending_.end(), stereo, stereo + frames * 2);
+}
+
+int64_t Voice::producerFlushPending(int64_t budget)
+{
+    const int64_t pending = int64_t(producerPending_.size() - producerPendingAt_) / 2;
+    const int64_t n = std::min({pending, ring_.writable(), budget});
+    if (n > 0) {
+        ring_.write(producerPending_.data() + producerPendingAt_, n);
+        producerPendingAt_ += size_t(n * 2);
+    }
+    if (producerPendingAt_ == producerPending_.size()) {
+        producerPending_.clear();
+        producerPendingAt_ = 0;
+    }
+    return n;
+}
+
+void Voice::producerEnd()
+{
+    // Drain the stages: their last samples belong to this pass.
+    if (tempo_ && !tempo_->bypassed()) {
+        const int64_t got = tempo_->process(nullptr, 0, true);
+        const int64_t out = resampler_.process(tempo_->output(), got);
+        producerAppend(resampler_.output(), out, double(producerFed_));
+    }
+    const int64_t endIndex =
+        ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
+    const bool again = loop_ || source_->loops();
+    endMarks_.push({producerSeen_, endIndex, !again});
+    if (again && source_->seek(0)) {
+        producerFed_ = 0;
+        if (tempo_) {
+            tempo_->clear();
+        }
+        return;
+    }
+    producerFinished_.store(true, std::memory_order_release);
+}
+
+int64_t Voice::produce(int64_t budget)
+{
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    if (request != producerSeen_) {
+        producerSeek(request);
+    }
+    if (tempo_) {
+        const uint32_t version = tempoVersion_.load(std::memory_order_acquire);
+        if (version != producerTempoSeen_) {
+            producerTempoSeen_ = version;
+            tempo_->configure(tempoPercent_.load(), tempoPitch_.load(), tempoFreq_.load());
+        }
+    }
+    int64_t written = producerFlushPending(budget);
+    while (written < budget && !producerFinished_.load(std::memory_order_relaxed) &&
+           ring_.writable() > 0 && producerPending_.empty()) {
+        if (tempo_ && tempo_->ready() > 0) {
+            // The stretcher still holds output (slow tempo): hand that out first.
+            const int64_t frames = tempo_->process(nullptr, 0, false);
+            const int64_t out = resampler_.process(tempo_->output(), frames);
+            producerAppend(resampler_.output(), out,
+                           double(producerFed_) - tempo_->pendingSourceFrames() -
+                               resampler_.pendingInputFrames() * tempo_->speed());
+            written += producerFlushPending(budget - written);
+            continue;
+        }
+        int64_t got = 0;
+        const Source::ReadStatus status = source_->read(producerIn_.data(), kChunk, got);
+        producerStarved_.store(status == Source::ReadStatus::Starved, std::memory_order_relaxed);
+        if (got > 0) {
+            producerFed_ += got;
+            const float* stage = producerIn_.data();
+            int64_t frames = got;
+            if (tempo_) {
+                frames = tempo_->process(stage, got, false);
+                stage = tempo_->output();
+            }
+            const int64_t out = resampler_.process(stage, frames);
+            const double pending =
+                (tempo_ ? tempo_->pendingSourceFrames() : 0.0) +
+                resampler_.pendingInputFrames() * (tempo_ ? tempo_->speed() : 1.0);
+            producerAppend(resampler_.output(), out, double(producerFed_) - pending);
+        }
+        if (status == Source::ReadStatus::End) {
+            producerEnd();
+        }
+        written += producerFlushPending(budget - written);
+        if (status == Source::ReadStatus::Starved) {
+            break;
+        }
+    }
+    return written;
+}
+
+// --- consumer -----------------------------------------------------------------------------
+
+bool Voice::ready(int frames) const
+{
+    if (state_.load(std::memory_order_relaxed) != int(ActiveState::Playing) || ended() ||
+        producerStarved_.load(std::memory_order_relaxed)) {
+        return true;
+    }
+    if (seekRequest_.load(std::memory_order_acquire) != seekDone_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
+}
+
+void Voice::mix(float* stereo, int frames, int64_t outputFrame)
+{
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    uint32_t applied = consumerApplied_.load(std::memory_order_relaxed);
+    if (request != applied) {
+        const uint32_t done = seekDone_.load(std::memory_order_acquire);
+        if (done != request) {
+            consumerStalled_.store(true, std::memory_order_relaxed);
+            return; // the producer has not flushed yet: play nothing rather than old sound
+        }
+        ring_.skipTo(flushAt_.load(std::memory_order_relaxed));
+        heardFrame_.store(seekDoneFrame_.load(std::memory_order_relaxed),
+                          std::memory_order_release);
+        consumerDrained_.store(false, std::memory_order_release);
+        consumerApplied_.store(request, std::memory_order_release);
+        applied = request;
+    }
+    if (state_.load(std::memory_order_acquire) != int(ActiveState::Playing) ||
+        consumerDrained_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const float gain = volume_.load(std::memory_order_relaxed);
+    int done = 0;
+    while (done < frames) {
+        const EndMark* mark = endMarks_.front();
+        if (mark && mark->generation != applied) {
+            endMarks_.pop();
+            continue;
+        }
+        const int64_t read = ring_.readIndex();
+        if (mark && mark->ringIndex <= read) {
+            heardEnds_.push(outputFrame + done);
+            const bool final = mark->final;
+            endMarks_.pop();
+            if (final) {
+                consumerDrained_.store(true, std::memory_order_release);
+                break;
+            }
+            continue;
+        }
+        int64_t n = std::min<int64_t>(frames - done, ring_.readable());
+        if (mark) {
+            n = std::min(n, mark->ringIndex - read);
+        }
+        if (n <= 0) {
+            break;
+        }
+        ring_.mixInto(stereo + 2 * done, n, gain);
+        done += int(n);
+    }
+    consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
+
+    // Follow the position markers up to the read index.
+    const int64_t read = ring_.readIndex();
+    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
+        if (m->generation != applied) {
+            markers_.pop();
+            continue;
+        }
+        if (m->ringIndex > read) {
+            break;
+        }
+        consumerMarker_ = *m;
+        markers_.pop();
+    }
+    if (consumerMarker_.generation == applied) {
+        const double at = consumerMarker_.sourceFrame +
+                          double(read - consumerMarker_.ringIndex) * consumerMarker_.ratio;
+        heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
+                          std::memory_order_release);
+    }
+}
+
+} // namespace velmora::audio::engine

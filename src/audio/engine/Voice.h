@@ -1,0 +1,146 @@
+#pragma once
+// One playable channel at run time: the update thread produces its sound (source, chain,
+// tempo stage, resampler) into an AudioRing, and the output's mixing callback consumes it.
+//
+// Threads and ownership:
+// - control calls (play, pause, stop, requestSeek, attributes) come from any thread and only
+//   store atomics, except requestSeek, which takes seekMutex_ for the target alone;
+// - produce() runs on the update thread only and owns the source, the tempo stage, the
+//   resampler and everything named producer*;
+// - mix() runs on the output's thread only and owns everything named consumer*; it takes
+//   no lock, never allocates and never waits;
+// - a seek is a hand-shake: control bumps seekRequest_, the producer seeks and publishes
+//   seekDone_ with the ring index where new sound starts, the consumer skips to it.
+// Lock order: seekMutex_ is a leaf.
+
+#include "AudioRing.h"
+#include "Resampler.h"
+#include "Source.h"
+#include "SpscQueue.h"
+#include "TempoStage.h"
+#include "audio/AudioLibrary.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace velmora::audio::engine {
+
+class Voice
+{
+public:
+    Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int outRate);
+
+    const std::shared_ptr<Source>& source() const { return source_; }
+
+    // Control, any thread.
+    void play();
+    void pause();
+    void stop();
+    void requestSeek(int64_t frame);
+    ActiveState active() const;
+    // Played to the end, and no seek asked since.
+    bool ended() const
+    {
+        return consumerDrained_.load(std::memory_order_acquire) &&
+               seekRequest_.load(std::memory_order_acquire) ==
+                   consumerApplied_.load(std::memory_order_acquire);
+    }
+    int64_t positionFrames() const; // source frames heard
+    void setVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
+    float volume() const { return volume_.load(std::memory_order_relaxed); }
+    bool hasTempo() const { return tempo_ != nullptr; }
+    void setTempo(float percent, float pitch, float freq);
+
+    // Update thread. Produces up to `budget` output frames; returns the frames written.
+    int64_t produce(int64_t budget);
+    bool wantsData() const;
+    // Output frames at which a pass's end was mixed (oldest first).
+    const int64_t* heardEnd() const { return heardEnds_.front(); }
+    // Whether an end has been queued for mixing (the update thread then watches closely).
+    bool endAhead() const { return producerFinished_.load(std::memory_order_relaxed) && !ended(); }
+    void popHeardEnd() { heardEnds_.pop(); }
+
+    // Output thread.
+    void mix(float* stereo, int frames, int64_t outputFrame);
+    // Whether mix() could fill `frames` without a gap the producer would close soon.
+    bool ready(int frames) const;
+
+    // Any thread: the last `frames` frames heard (stereo, output rate, before the volume).
+    int64_t copyHeard(float* stereo, int64_t frames) const
+    {
+        return ring_.copyHeard(stereo, frames);
+    }
+    int outRate() const { return outRate_; }
+
+private:
+    struct Marker
+    {
+        uint32_t generation = 0;
+        int64_t ringIndex = 0;
+        double sourceFrame = 0;
+        double ratio = 0; // source frames per output frame
+    };
+    struct EndMark
+    {
+        uint32_t generation = 0;
+        int64_t ringIndex = 0;
+        bool final = false;
+    };
+
+    void producerSeek(uint32_t request);
+    void producerAppend(const float* stereo, int64_t frames, double sourceAtEnd);
+    int64_t producerFlushPending(int64_t budget);
+    void producerEnd();
+    double ratio() const;
+
+    std::shared_ptr<Source> source_;
+    std::unique_ptr<TempoStage> tempo_;
+    Resampler resampler_;
+    AudioRing ring_;
+    bool loop_;
+    int outRate_;
+    int64_t lengthFrames_; // INT64_MAX for a push stream
+
+    // Control.
+    std::atomic<int> state_{int(ActiveState::Stopped)};
+    // Nothing is decoded before the first play(): channels opened only to be measured cost
+    // nothing.
+    std::atomic<bool> started_{false};
+    std::atomic<float> volume_{1.0f};
+    std::atomic<float> tempoPercent_{0.0f};
+    std::atomic<float> tempoPitch_{0.0f};
+    std::atomic<float> tempoFreq_{0.0f};
+    std::atomic<uint32_t> tempoVersion_{0};
+    mutable std::mutex seekMutex_;
+    int64_t seekTarget_ = 0;
+    std::atomic<uint32_t> seekRequest_{0};
+
+    // Producer -> consumer.
+    std::atomic<uint32_t> seekDone_{0};
+    std::atomic<int64_t> flushAt_{0};
+    std::atomic<int64_t> seekDoneFrame_{0};
+    std::atomic<bool> producerFinished_{false};
+    std::atomic<bool> producerStarved_{false};
+    SpscQueue<Marker, 1024> markers_;
+    SpscQueue<EndMark, 64> endMarks_;
+
+    // Producer only.
+    uint32_t producerSeen_ = 0;
+    uint32_t producerTempoSeen_ = 0;
+    int64_t producerFed_ = 0; // source frames read since the last seek, from its target
+    std::vector<float> producerIn_;
+    std::vector<float> producerPending_; // resampled, not yet in the ring
+    size_t producerPendingAt_ = 0;
+
+    // Consumer only (and atomics others read).
+    std::atomic<uint32_t> consumerApplied_{0};
+    Marker consumerMarker_;
+    std::atomic<bool> consumerDrained_{false};
+    std::atomic<bool> consumerStalled_{false};
+    std::atomic<int64_t> heardFrame_{0};
+    SpscQueue<int64_t, 64> heardEnds_;
+};
+
+} // namespace velmora::audio::engine
