@@ -1,0 +1,86 @@
+// The decoders' front door: picks the wrapper for a family and silences the libraries'
+// own logging, since failures reach the user as error codes, not as console noise.
+
+#include "FfmpegDecoder.h"
+#include "FileProbe.h"
+#include "MidiDecoder.h"
+#include "ModuleDecoder.h"
+#include "audio/Decoder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+#include <fluidsynth.h>
+
+#include <mutex>
+#include <new>
+
+namespace velmora::audio {
+
+namespace {
+
+void silenceLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
+            fluid_set_log_function(level, nullptr, nullptr);
+        }
+    });
+}
+
+} // namespace
+
+OpenResult openDecoder(const std::string& path, DecoderFamily family, const DecoderOptions& options)
+{
+    silenceLibraries();
+    OpenResult result;
+    result.error = detail::checkReadableFile(path);
+    if (result.error != Error::Ok) {
+        return result;
+    }
+    try {
+        switch (family) {
+        case DecoderFamily::Module:
+            return detail::ModuleDecoder::open(path, options);
+        case DecoderFamily::Midi:
+            return detail::MidiDecoder::open(path, options);
+        default:
+            return detail::FfmpegDecoder::open(path, family);
+        }
+    } catch (const std::bad_alloc&) {
+        result.decoder.reset();
+        result.error = Error::Memory;
+    }
+    return result;
+}
+
+DecoderFamily familyForPath(const std::string& path)
+{
+    const std::string ext = detail::lowerExtension(path);
+    if (ext == ".flac") {
+        return DecoderFamily::Flac;
+    }
+    if (ext == ".wv") {
+        return DecoderFamily::WavPack;
+    }
+    if (ext == ".mod" || ext == ".s3m") {
+        return DecoderFamily::Module;
+    }
+    if (ext == ".wma") {
+        return DecoderFamily::Wma;
+    }
+    if (ext == ".ogg" || ext == ".opus") {
+        return DecoderFamily::Opus;
+    }
+    if (ext == ".webm") {
+        return DecoderFamily::WebM;
+    }
+    if (ext == ".mid" || ext == ".midi") {
+        return DecoderFamily::Midi;
+    }
+    return DecoderFamily::General;
+}
+
+} // namespace velmora::audio

@@ -1,0 +1,172 @@
+// Every extension the player plays: opens with its family, has the right shape and length,
+// decodes the tone it was made from, and seeks to the exact frame asked for.
+
+#include "AudioAnalysis.h"
+#include "DecoderTestSupport.h"
+#include "Tools.h"
+#include "audio/Decoder.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace velmora::audio;
+using velmora::test::decodeRest;
+using velmora::test::fixturePath;
+using velmora::test::mono;
+
+namespace {
+
+constexpr double kToneHz = 1000.0;
+constexpr double kSeconds = 2.5;
+
+struct FormatCase
+{
+    const char* name;      // test name and file stem
+    const char* extension; // chooses the family, as the player does
+    QStringList ffmpegArgs;
+    int rate;
+    int channels;
+    bool lossless;
+    int64_t lengthTolerance; // frames the codec may add or drop at the ends
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FormatCase kCases[] = {
+    {"wav", ".wav", {}, 44100, 2, true, 0},
+    {"wav_mono_22k", ".wav", {}, 22050, 1, true, 0},
+    {"aiff", ".aiff", {}, 44100, 2, true, 0},
+    {"mp3", ".mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false, 0},
+    {"mp2", ".mp2", {"-c:a", "mp2"}, 44100, 2, false, 1152},
+    {"mp4", ".mp4", {"-c:a", "aac"}, 44100, 2, false, 0},
+    {"m4a", ".m4a", {"-c:a", "aac"}, 48000, 1, false, 0},
+    {"aac", ".aac", {"-c:a", "aac"}, 44100, 2, false, 2048},
+    {"ogg_vorbis", ".ogg", {"-c:a", "libvorbis"}, 44100, 2, false, 0},
+    {"ogg_opus", ".ogg", {"-c:a", "libopus"}, 48000, 2, false, 0},
+    {"opus", ".opus", {"-c:a", "libopus"}, 48000, 1, false, 0},
+    {"flac", ".flac", {}, 44100, 2, true, 0},
+    {"wv", ".wv", {}, 44100, 2, true, 0},
+    {"wma", ".wma", {"-c:a", "wmav2"}, 44100, 2, false, 2048},
+    {"webm", ".webm", {"-c:a", "libopus"}, 48000, 2, false, 0},
+    // Matroska has no end trimming for Vorbis: the last block plays whole, as in ffmpeg.
+    {"webm_vorbis", ".webm", {"-c:a", "libvorbis"}, 44100, 2, false, 1024},
+};
+
+class FormatTest : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        const FormatCase& c = GetParam();
+        const QString name = QString::fromLatin1(c.name) + QString::fromLatin1(c.extension);
+        path_ = fixturePath(name);
+        if (!QFile::exists(QFile::decodeName(path_.c_str()))) {
+            ASSERT_TRUE(velmora::test::makeTone(QFile::decodeName(path_.c_str()), kToneHz, kSeconds,
+                                                c.rate, c.channels, c.ffmpegArgs));
+        }
+    }
+
+    OpenResult open() const { return openDecoder(path_, familyForPath(path_)); }
+
+    std::string path_;
+};
+
+TEST_P(FormatTest, OpensWithShapeAndLengthOfTheTone)
+{
+    const FormatCase& c = GetParam();
+    OpenResult opened = open();
+    ASSERT_EQ(opened.error, Error::Ok);
+    ASSERT_TRUE(opened.decoder);
+    Decoder& d = *opened.decoder;
+    EXPECT_EQ(d.rate(), c.rate);
+    EXPECT_EQ(d.channels(), c.channels);
+    const int64_t expected = std::llround(kSeconds * c.rate);
+    EXPECT_LE(std::llabs(d.lengthFrames() - expected), c.lengthTolerance)
+        << "length " << d.lengthFrames() << " expected " << expected;
+
+    const std::vector<int16_t> all = decodeRest(d, 1000);
+    EXPECT_EQ(int64_t(all.size()) / c.channels, d.lengthFrames())
+        << "read() must deliver exactly the length it reports";
+    int16_t scratch[64];
+    EXPECT_EQ(d.read(scratch, 8 / c.channels), 0);
+
+    const auto middle = mono(all, c.channels, c.rate / 2, c.rate);
+    EXPECT_NEAR(velmora::test::dominantFrequency(middle, c.rate), kToneHz, 5.0);
+    EXPECT_NEAR(velmora::test::rmsDb(middle), 20 * std::log10(0.5 / std::sqrt(2.0)), 1.5);
+}
+
+TEST_P(FormatTest, SeekLandsOnTheRequestedFrame)
+{
+    const FormatCase& c = GetParam();
+    OpenResult opened = open();
+    ASSERT_EQ(opened.error, Error::Ok);
+    Decoder& d = *opened.decoder;
+    const std::vector<int16_t> all = decodeRest(d);
+    const int64_t length = d.lengthFrames();
+    ASSERT_EQ(int64_t(all.size()) / c.channels, length);
+
+    // Forwards, backwards, near both ends, and back to the very start.
+    const int64_t targets[] = {length / 3 + 17, 5, length * 2 / 3 + 3, length - 300, 0, c.rate + 1};
+    for (int64_t target : targets) {
+        SCOPED_TRACE(testing::Message() << "seek to " << target);
+        ASSERT_TRUE(d.seek(target));
+        std::vector<int16_t> got(size_t(2048 * c.channels));
+        const int64_t n = d.read(got.data(), 2048);
+        ASSERT_EQ(n, std::min<int64_t>(2048, length - target));
+        got.resize(size_t(n * c.channels));
+        const std::vector<int16_t> want(all.begin() + target * c.channels,
+                                        all.begin() + (target + n) * c.channels);
+        if (c.lossless) {
+            EXPECT_EQ(got, want);
+        } else {
+            // A lossy decoder restarted mid-stream converges on the same samples; one frame
+            // of misplacement would leave a difference of about -17 dB at this tone.
+            const auto g = mono(got, c.channels);
+            const auto w = mono(want, c.channels);
+            std::vector<double> diff(g.size());
+            for (size_t i = 0; i < g.size(); ++i) {
+                diff[i] = g[i] - w[i];
+            }
+            EXPECT_LT(velmora::test::rmsDb(diff) - velmora::test::rmsDb(w), -30.0);
+        }
+    }
+    EXPECT_TRUE(d.seek(length));
+    int16_t scratch[64];
+    EXPECT_EQ(d.read(scratch, 8 / c.channels), 0);
+    EXPECT_FALSE(d.seek(length + 1));
+    EXPECT_FALSE(d.seek(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllExtensions, FormatTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FamilyForPath, ChoosesByExtensionIgnoringCase)
+{
+    const std::pair<const char*, DecoderFamily> cases[] = {
+        {"/m/a.mp3", DecoderFamily::General},
+        {"/m/a.MP1", DecoderFamily::General},
+        {"/m/a.Wav", DecoderFamily::General},
+        {"/m/a.FLAC", DecoderFamily::Flac},
+        {"/m/a.wv", DecoderFamily::WavPack},
+        {"/m/a.WMA", DecoderFamily::Wma},
+        {"/m/a.ogg", DecoderFamily::Opus},
+        {"/m/a.Opus", DecoderFamily::Opus},
+        {"/m/a.webm", DecoderFamily::WebM},
+        {"/m/a.MOD", DecoderFamily::Module},
+        {"/m/a.s3m", DecoderFamily::Module},
+        {"/m/a.mid", DecoderFamily::Midi},
+        {"/m/a.MIDI", DecoderFamily::Midi},
+        {"/m/x.flac/noext", DecoderFamily::General},
+        {"/m/archive.flac.mp3", DecoderFamily::General},
+    };
+    for (const auto& [path, family] : cases) {
+        EXPECT_EQ(familyForPath(path), family) << path;
+    }
+}
+
+} // namespace
