@@ -87,6 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakCase{"silentFlac", 0, ".flac", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(NormalizationTest, LossyFilesPeakingNearThreeThousandGetTheFullBoost)
+{
+    for (const char* name : {"quiet.mp3", "quiet.ogg"}) {
+        const QString path = file(name);
+        ASSERT_TRUE(test::makeTone(path, 440, 1.0, 44100, 2, {}, 3000.0 / 32768));
+        normalization.measure(path, true);
+        EXPECT_NEAR(normalization.PeakLevel(), 3000, 300) << name;
+        const std::optional<float> volume = normalization.apply();
+        ASSERT_TRUE(volume.has_value()) << name;
+        EXPECT_FLOAT_EQ(*volume, 5.0f) << name;
+    }
+}
+
 TEST_F(NormalizationTest, BoostRatioIsAnIntegralPowerReadAtMeasure)
 {
     const QString path = peakingFile("loud", 29000, ".wav");
