@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace velmora::playback {
 namespace {
 
@@ -94,6 +97,28 @@ TEST_F(SongLengthTest, LengthOfEachFormatInSeconds)
     for (const auto& c : cases) {
         EXPECT_NEAR(calculator.CalculateSongLength(file(c.name)), c.seconds, c.tolerance) << c.name;
     }
+}
+
+TEST_F(SongLengthTest, ThreadsMeasureAtOnce)
+{
+    const char* names[] = {"tone.flac", "tone.mp3", "tone.ogg", "tone.wma"};
+    std::vector<double> alone;
+    for (const char* name : names) {
+        alone.push_back(calculator.CalculateSongLength(file(name)));
+    }
+    std::vector<double> together(std::size(names));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                together[i] = calculator.CalculateSongLength(file(names[i]));
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(together, alone);
 }
 
 TEST_F(SongLengthTest, UnopenableFilesGiveMinusOne)
