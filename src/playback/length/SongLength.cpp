@@ -33,13 +33,10 @@ double SongLengthCalculator::CalculateSongLength(const QString& filename) const
 {
     const std::string path = QFile::encodeName(filename).toStdString();
     const audio::DecoderFamily family = audio::familyForPath(path);
-    audio::DecoderOptions options = optionsFor(filename, programFolder_);
-    audio::OpenResult opened = audio::openDecoder(path, family, options);
-    if (!opened.decoder && !options.soundFontPath.empty()) {
-        // A font beside the program that does not load: the default font serves.
-        options.soundFontPath.clear();
-        opened = audio::openDecoder(path, family, options);
-    }
+    // A font beside the program that does not load leaves the default font in charge: the
+    // decoder falls back to it.
+    const audio::OpenResult opened =
+        audio::openDecoder(path, family, optionsFor(filename, programFolder_));
     if (!opened.decoder) {
         return -1.0;
     }

@@ -1,6 +1,7 @@
 // Track lengths of generated files through the real decoders.
 
 #include "playback/length/SongLength.h"
+#include "ModuleFixture.h"
 #include "Tools.h"
 
 #include <QDir>
@@ -13,6 +14,12 @@
 
 namespace velmora::playback {
 namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
 
 // A format-0 MIDI file: one note held for `seconds` at 120 beats a minute (480 ticks a beat).
 bool writeMidi(const QString& path, double seconds)
@@ -43,8 +50,7 @@ bool writeMidi(const QString& path, double seconds)
     file += char(n >> 8);
     file += char(n);
     file += track;
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+    return writeFile(path, file);
 }
 
 class SongLengthTest : public ::testing::Test
@@ -68,6 +74,9 @@ protected:
             test::makeTone(dir->filePath(t.name), 440, t.seconds, t.rate, t.channels);
         }
         writeMidi(dir->filePath("note.mid"), 2.0);
+        writeMidi(dir->filePath("note.MIDI"), 1.5);
+        writeFile(dir->filePath("song.mod"), test::protrackerModule(16)); // 0.12 s a row
+        writeFile(dir->filePath("song.s3m"), test::screamTrackerModule(25));
         QFile empty(dir->filePath("empty.mp3"));
         empty.open(QIODevice::WriteOnly);
         QFile garbage(dir->filePath("garbage.flac"));
@@ -93,7 +102,8 @@ TEST_F(SongLengthTest, LengthOfEachFormatInSeconds)
     } cases[] = {{"tone.wav", 2.5, 1e-9},  {"tone.flac", 2.5, 1e-9}, {"tone.mp3", 2.5, 0.03},
                  {"tone.ogg", 2.5, 0.03},  {"tone.opus", 2.5, 0.03}, {"tone.m4a", 2.5, 0.03},
                  {"tone.wv", 2.5, 1e-9},   {"tone.aiff", 2.5, 1e-9}, {"tone.wma", 2.5, 0.05},
-                 {"tone.webm", 2.5, 0.03}, {"TONE.FLAC", 3.0, 1e-9}};
+                 {"tone.webm", 2.5, 0.03}, {"TONE.FLAC", 3.0, 1e-9}, {"note.mid", 2.0, 1e-9},
+                 {"note.MIDI", 1.5, 1e-9}, {"song.mod", 1.92, 1e-6}, {"song.s3m", 3.0, 1e-6}};
     for (const auto& c : cases) {
         EXPECT_NEAR(calculator.CalculateSongLength(file(c.name)), c.seconds, c.tolerance) << c.name;
     }
@@ -133,8 +143,7 @@ TEST_F(SongLengthTest, MidiWithAndWithoutAFontBesideTheProgram)
 {
     const QString midi = file("note.mid");
     const double withDefaultFont = calculator.CalculateSongLength(midi);
-    EXPECT_GE(withDefaultFont, 2.0);
-    EXPECT_LT(withDefaultFont, 5.0);
+    EXPECT_DOUBLE_EQ(withDefaultFont, 2.0);
     EXPECT_TRUE(SongLengthCalculator::optionsFor(midi, programFolder.path()).soundFontPath.empty());
 
     // A font that does not load leaves the default font in charge.

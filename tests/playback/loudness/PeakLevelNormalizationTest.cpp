@@ -2,6 +2,7 @@
 
 #include "WavFixture.h"
 
+#include "ModuleFixture.h"
 #include "Tools.h"
 #include "app/SettingsStore.h"
 #include "playback/loudness/PeakLevelNormalization.h"
@@ -97,6 +98,20 @@ TEST_F(NormalizationTest, LossyFilesPeakingNearThreeThousandGetTheFullBoost)
         const std::optional<float> volume = normalization.apply();
         ASSERT_TRUE(volume.has_value()) << name;
         EXPECT_FLOAT_EQ(*volume, 5.0f) << name;
+    }
+}
+
+TEST_F(NormalizationTest, ModulesAreScannedWithTheirOwnDecoder)
+{
+    for (const auto& [name, bytes] : {std::pair{"song.mod", test::protrackerModule(8)},
+                                      std::pair{"song.s3m", test::screamTrackerModule(8)}}) {
+        QFile out(file(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const int peak = peakScan(file(name));
+        EXPECT_GT(peak, 1000) << name;
+        EXPECT_LE(peak, 32768) << name;
     }
 }
 
