@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -218,13 +219,13 @@ void BM_ShufflePickFullCall(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(BM_FindSortF)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanAndSort_SystemLocale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSortIndex_SystemLocale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanAndSort_EnglishCollation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortOnly_EnglishCollation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Repetitions(5)->MinWarmUpTime(0.2);
+BENCHMARK(BM_FindSortF)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScanAndSort_SystemLocale)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScanSortIndex_SystemLocale)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScanAndSort_EnglishCollation)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_SortOnly_EnglishCollation)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ShufflePickChoice)->Arg(50000)->Arg(16)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_ShufflePickFullCall)->Unit(benchmark::kMicrosecond);
 
@@ -243,12 +244,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        // The median of the repetitions: the machine is shared, single runs jump about.
         const auto find = [&](const char* prefix) {
+            double any = 0;
             for (const auto& [name, time] : wall_) {
-                if (name.rfind(prefix, 0) == 0)
+                if (name.rfind(prefix, 0) != 0)
+                    continue;
+                if (name.find("_median") != std::string::npos)
                     return time;
+                if (name.find('_', std::strlen(prefix)) == std::string::npos)
+                    any = time;
             }
-            return 0.0;
+            return any;
         };
         const double walk = find("BM_FindWalk"), sorted = find("BM_FindSortF");
         for (const char* ours : {"BM_ScanAndSort_SystemLocale", "BM_ScanSortIndex_SystemLocale",

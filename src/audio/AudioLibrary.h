@@ -41,7 +41,8 @@ Error lastError();
 // sound server (a few ms). Call from one thread at a time (the UI thread).
 bool init(int device, int rate);
 // Closes the output and frees every channel, effect, DSP and sync (fonts stay). Blocks
-// until the output's thread has stopped. UI thread.
+// until the output's and the update thread have stopped. UI thread; a sync proc calling it
+// fails with Error::Illegal.
 bool free();
 // The device init() opened; fails with Error::Init when no output is open (device numbers
 // as for init). `setDevice` only checks that `device` is the open one (Error::Init if not).
@@ -127,7 +128,8 @@ enum class ActiveState
 
 // Starts or resumes where the channel stands; `restart` starts from 0. A channel that has
 // played to its end starts again from 0. Error::Decode for a decoding channel. Returns at
-// once; sound follows within one output period once the update thread has data.
+// once; sound follows within one output period once the update thread has data. A playable
+// channel decodes nothing before its first play.
 bool play(Handle channel, bool restart = false);
 bool pause(Handle channel);
 // Stops; a later play() resumes at the same place (set the position to move).

@@ -1,3 +1,5 @@
+// Threads: sortPaths splits its list into slices, one worker thread each; a worker reads only
+// its slice and writes only its own keys and order entries. Joined before anything is merged.
 #include "library/MusicList.h"
 
 #include <QCollator>
@@ -150,45 +152,39 @@ void sortByFoldedKeys(QStringList& paths)
 
 // --- Other locales: the collator's sort keys ----------------------------------------------
 
-struct KeyedPath
-{
-    QCollatorSortKey key;
-    qsizetype index;
-};
-
 void sortByCollationKeys(QStringList& paths, const QLocale& locale)
 {
     const qsizetype n = paths.size();
     const qsizetype threads = threadsFor(n);
-    std::vector<std::vector<KeyedPath>> slices(threads);
-    const auto less = [&](const KeyedPath& a, const KeyedPath& b) {
-        const int c = a.key.compare(b.key);
-        return c != 0 ? c < 0 : paths.at(a.index) < paths.at(b.index);
+    std::vector<std::vector<QCollatorSortKey>> keys(threads);
+    std::vector<quint32> order(n);
+    const qsizetype step = (n + threads - 1) / threads;
+    const auto key = [&](quint32 i) -> const QCollatorSortKey& { return keys[i / step][i % step]; };
+    // Indexes move during the sort, not keys: copying a key costs two atomic operations.
+    const auto less = [&](quint32 a, quint32 b) {
+        const int c = key(a).compare(key(b));
+        return c != 0 ? c < 0 : paths.at(a) < paths.at(b);
     };
-    // Each thread makes the keys of its slice and sorts them; the slices are merged after.
+    // Each thread makes the keys of its slice and sorts the slice; the slices are merged after.
     forSlices(n, threads, [&](qsizetype t, qsizetype b, qsizetype e) {
         // One collator per thread: QCollator sets itself up lazily and is not safe to share.
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        auto& slice = slices[t];
-        slice.reserve(e - b);
-        for (qsizetype i = b; i < e; ++i)
-            slice.push_back({collator.sortKey(paths.at(i)), i});
-        std::sort(slice.begin(), slice.end(), less);
+        keys[t].reserve(e - b);
+        for (qsizetype i = b; i < e; ++i) {
+            keys[t].push_back(collator.sortKey(paths.at(i)));
+            order[i] = quint32(i);
+        }
+        std::sort(order.begin() + b, order.begin() + e, less);
     });
-    std::vector<KeyedPath> merged = std::move(slices[0]);
     for (qsizetype t = 1; t < threads; ++t) {
-        std::vector<KeyedPath> next;
-        next.reserve(merged.size() + slices[t].size());
-        std::merge(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()),
-                   std::make_move_iterator(slices[t].begin()),
-                   std::make_move_iterator(slices[t].end()), std::back_inserter(next), less);
-        merged = std::move(next);
+        std::inplace_merge(order.begin(), order.begin() + t * step,
+                           order.begin() + std::min(n, (t + 1) * step), less);
     }
     QStringList sorted;
     sorted.reserve(n);
-    for (const KeyedPath& item : merged)
-        sorted.append(std::move(paths[item.index]));
+    for (quint32 i : order)
+        sorted.append(std::move(paths[i]));
     paths = std::move(sorted);
 }
 

@@ -1,3 +1,5 @@
+// Threads: the constructor hashes slices of the list on worker threads, each writing only its
+// own part of the hash array; they are joined before the table is filled.
 #include "library/PathIndex.h"
 
 #include <QHashFunctions>

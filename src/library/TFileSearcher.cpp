@@ -1,3 +1,5 @@
+// Threads: run() (Execute) is the scan thread; FolderWalk adds helper threads that share one
+// stack of folders under one mutex (see below). Nothing here touches user-interface state.
 #include "library/TFileSearcher.h"
 
 #include "library/FileFormats.h"

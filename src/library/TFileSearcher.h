@@ -18,7 +18,7 @@
 namespace velmora::library {
 
 // Every supported regular file below folder, as folder + "/" + relative path (one delimiter
-// added when folder lacks it), in file-system order. Hidden and system files count; a folder
+// added when folder lacks it), in no particular order. Hidden and system files count; a folder
 // whose name has an audio extension is descended into; links are followed, but no folder is
 // listed twice (folders are told apart by device and inode), so a link back to an ancestor
 // ends nowhere. Folders that cannot be opened are skipped silently. Stops early, with what it

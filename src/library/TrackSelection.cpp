@@ -5,6 +5,8 @@
 #include "library/FileFormats.h"
 #include "library/TrackSelectionHost.h"
 
+#include <QThreadPool>
+
 #include <chrono>
 #include <numeric>
 
@@ -29,7 +31,10 @@ TrackSelection::TrackSelection(TrackSelectionHost& host, SettingsStore& settings
 
 void TrackSelection::replaceMusicList(MusicList list)
 {
-    musicList_ = std::move(list);
+    MusicList old = std::exchange(musicList_, std::move(list));
+    // Freeing a list of 100,000 paths takes a noticeable moment: not on this thread.
+    if (old.size() > 10000)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
     resetHistory();
 }
 

@@ -52,6 +52,35 @@ QSlider* makeSlider(QWidget* panel, const char* name, int maximum)
     return slider;
 }
 
+// Ending the program (QApplication::quit) closes every window; that close is not the user's
+// command. The application's Quit event comes before those closes.
+class QuitWatcher : public QObject
+{
+public:
+    QuitWatcher(bool& ending, QObject* parent) : QObject(parent), ending_(ending)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~QuitWatcher() override
+    {
+        if (qApp) {
+            qApp->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == qApp) {
+            ending_ = true;
+        }
+        return false;
+    }
+
+private:
+    bool& ending_;
+};
+
 void place(QWidget* widget, const QRect& rect)
 {
     widget->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()), std::max(0, rect.height()));
@@ -85,7 +114,7 @@ TControlForm::TControlForm(PlayerActions& actions, ControlWindowState& state,
             child->installEventFilter(this);
         }
     }
-    qApp->installEventFilter(this);
+    new QuitWatcher(programEnding_, this);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         snapBuffer_ = snapBufferFor(int(screen->logicalDotsPerInch()));
@@ -94,12 +123,7 @@ TControlForm::TControlForm(PlayerActions& actions, ControlWindowState& state,
     lastSize_ = size();
 }
 
-TControlForm::~TControlForm()
-{
-    if (qApp) {
-        qApp->removeEventFilter(this);
-    }
-}
+TControlForm::~TControlForm() = default;
 
 void TControlForm::createControls()
 {
@@ -209,6 +233,9 @@ void TControlForm::connectCommands()
 
     connect(actions_.CtrlUp, &QAction::triggered, this, [this] { volumeStep(+1); });
     connect(actions_.CtrlDown, &QAction::triggered, this, [this] { volumeStep(-1); });
+    // Snapping follows the entry's check mark, also when the start-up sets it from the settings.
+    screenSnap_ = actions_.ScreenSnap1->isChecked();
+    connect(actions_.ScreenSnap1, &QAction::toggled, this, &TControlForm::setScreenSnap);
     connect(actions_.ScreenSnap1, &QAction::triggered, this, &TControlForm::ScreenSnap1Click);
 
     // The tray menu opening or the program becoming active leaves no button focused.

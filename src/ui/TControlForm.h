@@ -89,7 +89,8 @@ public:
     // One step of the volume slider up (+1) or down (-1), clamped by the slider.
     void volumeStep(int delta);
 
-    // The tray entry "ScreenSnap" was chosen: beep, follow its check mark, write ScreenSnap.
+    // The tray entry "ScreenSnap" was chosen: beep, write ScreenSnap and save. Snapping itself
+    // follows the entry's check mark however it changes.
     void ScreenSnap1Click();
     void setScreenSnap(bool on);
     bool screenSnap() const { return screenSnap_; }
@@ -132,6 +133,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -168,7 +170,6 @@ private:
     bool suppressGeometrySave_ = false;
     QSize lastSize_;
     int wheelRemainder_ = 0;
-    const QEvent* lastWheel_ = nullptr;
 
     // The "Open" popup last shown: by which button, which menu, and when it closed.
     QPointer<QWidget> lastPopupButton_;

@@ -77,6 +77,13 @@ bool TControlForm::MediaButtonBasildimi(int key)
     }
 }
 
+void TControlForm::wheelEvent(QWheelEvent* event)
+{
+    if (!handleWheel(event)) {
+        QWidget::wheelEvent(event);
+    }
+}
+
 void TControlForm::keyPressEvent(QKeyEvent* event)
 {
     if (MediaButtonBasildimi(event->key())) {
@@ -123,12 +130,6 @@ bool TControlForm::filterKey(QObject* watched, QKeyEvent* event)
 
 bool TControlForm::handleWheel(QWheelEvent* event)
 {
-    // The same event climbs from a control to its parents; it counts once.
-    if (event == lastWheel_) {
-        return false;
-    }
-    lastWheel_ = event;
-
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     enum class Rule
     {
@@ -215,13 +216,6 @@ void TControlForm::rightButtonMenu(const QPoint& globalPos)
 
 bool TControlForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp) {
-        // Ending the program closes every window; that close is not the user's command.
-        if (event->type() == QEvent::Quit) {
-            programEnding_ = true;
-        }
-        return false;
-    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -236,8 +230,10 @@ bool TControlForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool surface = watched == PaintFrame || watched == Panel1 || watched == Panel2 ||
-                             watched == Panel3 || watched == Panel4;
+        // Only a press on the surface itself, not one a control passed on to its panel.
+        const bool surface = (watched == PaintFrame || watched == Panel1 || watched == Panel2 ||
+                              watched == Panel3 || watched == Panel4) &&
+                             !static_cast<QWidget*>(watched)->childAt(mouse->position().toPoint());
         if (surface && mouse->button() == Qt::RightButton) {
             rightButtonMenu(mouse->globalPosition().toPoint());
             return true;

@@ -2,6 +2,7 @@
 #include "library/FileNames.h"
 #include "library/MusicList.h"
 
+#include <QCollator>
 #include <gtest/gtest.h>
 
 using namespace velmora::library;
@@ -83,15 +84,33 @@ TEST(MusicListOrder, SortsIgnoringCaseByTheLocale)
     EXPECT_EQ(list.indexOf("/X"), -1) << "look-ups are case-sensitive";
 }
 
-TEST(MusicListOrder, ManyPathsSortTheSameOnEveryThreadCount)
+// Large lists are keyed and sorted in slices on several threads and merged.
+TEST(MusicListOrder, LargeListsEndInOrder)
 {
     QStringList input;
-    for (int i = 0; i < 20000; ++i)
-        input << QString("/m/%1/Track %2.mp3").arg(i % 97 ? "Dir" : "dir").arg((i * 7919) % 20000);
-    QStringList sorted = input;
-    sortPaths(sorted, QLocale::c());
-    for (qsizetype i = 1; i < sorted.size(); ++i) {
-        ASSERT_LE(QString::compare(sorted[i - 1], sorted[i], Qt::CaseInsensitive), 0) << i;
+    for (int i = 0; i < 20000; ++i) {
+        input << QString("/m/%1 %2/Track %3.mp3")
+                     .arg(i % 3 ? "Dir" : "dir")
+                     .arg(i % 7 ? "a" : "\u00e4")
+                     .arg((i * 7919) % 20000);
     }
-    EXPECT_EQ(sorted.size(), input.size());
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QStringList sorted = input;
+        sortPaths(sorted, locale);
+        ASSERT_EQ(sorted.size(), input.size());
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const int c = locale.language() == QLocale::C
+                              ? QString::compare(sorted[i - 1], sorted[i], Qt::CaseInsensitive)
+                              : collator.compare(sorted[i - 1], sorted[i]);
+            ASSERT_LE(c, 0) << i << " " << qPrintable(sorted[i - 1]) << " > "
+                            << qPrintable(sorted[i]);
+        }
+        QStringList a = sorted, b = input;
+        a.sort();
+        b.sort();
+        EXPECT_EQ(a, b) << "nothing lost or doubled";
+    }
 }

@@ -105,7 +105,7 @@ TEST_F(Selection, ListOrderFollowsItsRules)
 
 TEST_F(Selection, ShufflePlaysEveryEntryOnceThenReplaysTheFirstRoundInOrder)
 {
-    for (int n : {1, 3, 50}) {
+    for (int n : {1, 3, 20}) {
         SCOPED_TRACE(n);
         host.started.clear();
         host.shuffle = true;

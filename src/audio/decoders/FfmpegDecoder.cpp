@@ -46,7 +46,7 @@ OpenResult FfmpegDecoder::open(const std::string& path, DecoderFamily family)
         error = decoder->primeFirstFrame();
     }
     if (error == Error::Ok) {
-        error = decoder->measureLength();
+        error = decoder->measureLength(path);
     }
     if (error == Error::Ok && !decoder->positionAt(0)) {
         error = Error::Format;
@@ -65,6 +65,10 @@ Error FfmpegDecoder::openInput(const std::string& path, DecoderFamily family)
     av_dict_set(&options, "format_whitelist", formatWhitelist(family), 0);
     // Only local files: a name must never select a network or concat protocol.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // Stream analysis decodes up to five seconds by default (9 ms of a WAV file's open);
+    // every container here names its codec in the header, and the first frames give the
+    // rest, so a fifth of a second is plenty.
+    av_dict_set(&options, "analyzeduration", "200000", 0);
     // The "file:" prefix keeps a ':' in the name from being read as a protocol; the
     // bytes after it reach open() unchanged.
     const std::string url = "file:" + path;

@@ -42,7 +42,7 @@ private:
     void resetBuffer();
 
     // Length measurement (FfmpegLength.cpp).
-    Error measureLength();
+    Error measureLength(const std::string& path);
     int64_t headerLength() const;
     int64_t scanPackets();
     int64_t scanByDecoding();

@@ -1,10 +1,12 @@
 // How long a file is, in the frames read() will deliver. Headers are exact for PCM, FLAC,
-// WavPack, MP4 and Ogg; a short decode of the end catches files cut short. MP3 and ADTS
-// carry no trustworthy total, so their packets are counted (no decoding; it also builds the
-// seek index); Matroska counts Opus packets from their TOC bytes; WMA frames can only be
-// counted by decoding, which is fast for that codec.
+// WavPack, MP4 and Ogg; a short decode of the end catches files cut short. An MP3 whose
+// LAME tag still matches the file has its exact length there. Other MP3s and ADTS carry no
+// trustworthy total, so their packets are counted (no decoding; it also builds the seek
+// index); Matroska counts Opus packets from their TOC bytes; WMA frames can only be
+// counted by decoding.
 
 #include "FfmpegDecoder.h"
+#include "Mp3InfoTag.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,8 +195,16 @@ int64_t FfmpegDecoder::probeEnd(int64_t estimate)
     return end;
 }
 
-Error FfmpegDecoder::measureLength()
+Error FfmpegDecoder::measureLength(const std::string& path)
 {
+    if (formatIs(format_.get(), "mp3") && stream_->codecpar->codec_id == AV_CODEC_ID_MP3) {
+        // No packet is read here: FFmpeg's MP3 seeking reads forward from the packets it
+        // has indexed so far, so seeks stay exact without a scan at open.
+        length_ = mp3LengthFromInfoTag(path, rate_);
+        if (length_ > 0) {
+            return Error::Ok;
+        }
+    }
     int64_t length = headerLength();
     if (length > 0) {
         const int64_t end = probeEnd(length);

@@ -1,40 +1,19 @@
-// The decoders' front door: picks the wrapper for a family and silences the libraries'
-// own logging, since failures reach the user as error codes, not as console noise.
+// The decoders' front door: picks the wrapper for a family.
 
 #include "FfmpegDecoder.h"
 #include "FileProbe.h"
+#include "LibraryLogging.h"
 #include "MidiDecoder.h"
 #include "ModuleDecoder.h"
 #include "audio/Decoder.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-#include <fluidsynth.h>
-
-#include <mutex>
 #include <new>
 
 namespace velmora::audio {
 
-namespace {
-
-void silenceLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
-            fluid_set_log_function(level, nullptr, nullptr);
-        }
-    });
-}
-
-} // namespace
-
 OpenResult openDecoder(const std::string& path, DecoderFamily family, const DecoderOptions& options)
 {
-    silenceLibraries();
+    detail::silenceLibraries();
     OpenResult result;
     result.error = detail::checkReadableFile(path);
     if (result.error != Error::Ok) {

@@ -1,3 +1,5 @@
+// Threads: see AudioRing.h. write() on the producer, mixInto()/skipTo() on the consumer,
+// copyHeard() anywhere; no locks.
 #include "AudioRing.h"
 
 #include <algorithm>

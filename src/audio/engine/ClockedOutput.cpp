@@ -1,6 +1,6 @@
-// The null and wav outputs: one thread, paced by the wall clock in 10 ms periods, pulls from
-// the Mixer as a sound card would. The wav output writes each period to the file and then
-// patches the header's sizes, so a reader sees a valid file at any moment.
+// The null and wav outputs: one thread, paced by the wall clock, pulls from
+// the Mixer as a sound card would, in 20 ms periods. The wav output writes each period to the file
+// and then patches the header's sizes, so a reader sees a valid file at any moment.
 //
 // Threads: the output thread owns the file and the buffer; other threads only read
 // played_ and the Mixer's gain. No locks.
@@ -37,7 +37,7 @@ class ClockedOutput final : public Output
 {
 public:
     ClockedOutput(Mixer& mixer, int fd)
-        : Output(mixer), fd_(fd), period_(mixer.rate() / 100), buffer_(size_t(period_ * 2))
+        : Output(mixer), fd_(fd), period_(mixer.rate() / 50), buffer_(size_t(period_ * 2))
     {
         if (fd_ >= 0) {
             writeHeader();

@@ -9,7 +9,7 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-constexpr int64_t kBudgetFrames = 4410; // output frames one voice produces per turn
+constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
 
 } // namespace
 
@@ -57,6 +57,7 @@ Error Engine::init(int device, int rate)
     device_ = device;
     running_ = true;
     thread_ = std::thread([this] { run(); });
+    threadId_ = thread_.get_id();
     return Error::Ok;
 }
 
@@ -66,6 +67,9 @@ Error Engine::free()
         std::lock_guard lock(mutex_);
         if (!output_) {
             return Error::Init;
+        }
+        if (onUpdateThread()) {
+            return Error::Illegal; // a sync proc cannot stop the thread it runs on
         }
         running_ = false;
     }
@@ -211,18 +215,23 @@ void Engine::run()
         lock.unlock();
         dying.clear(); // decoders close outside the lock
         bool busy = false;
+        bool endNear = false;
         for (const Playing& p : snapshot) {
-            if (p.channel->voice->wantsData()) {
-                busy |= p.channel->voice->produce(kBudgetFrames) > 0;
+            Voice& voice = *p.channel->voice;
+            if (voice.wantsData()) {
+                busy |= voice.produce(kBudgetFrames) > 0;
             }
         }
         for (const Playing& p : snapshot) {
             fireSyncs(p.channel, p.handle);
+            endNear |= p.channel->voice->heardEnd() != nullptr || p.channel->voice->endAhead();
         }
         snapshot.clear();
         lock.lock();
+        // Rings hold 0.25 to 0.4 s, so an 80 ms nap is safe; an end about to be heard is
+        // watched every 5 ms so its sync is on time. Control calls wake the thread at once.
         if (!busy && running_) {
-            wakeup_.wait_for(lock, std::chrono::milliseconds(5));
+            wakeup_.wait_for(lock, std::chrono::milliseconds(endNear ? 5 : 80));
         }
     }
 }

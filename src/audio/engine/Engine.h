@@ -88,6 +88,7 @@ public:
     std::mutex& mutex() { return mutex_; }
     HandleTable& table() { return table_; }
     bool initialised() const { return output_ != nullptr; }
+    bool onUpdateThread() const { return std::this_thread::get_id() == threadId_; }
     int outputRate() const { return rate_; }
     int device() const { return device_; }
     Output* output() { return output_.get(); }
@@ -134,6 +135,7 @@ private:
     std::vector<Retired> retired_;
 
     std::thread thread_;
+    std::thread::id threadId_;
     std::atomic<bool> running_{false};
     std::condition_variable wakeup_;
 };

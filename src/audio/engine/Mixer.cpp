@@ -8,6 +8,18 @@
 
 namespace velmora::audio::engine {
 
+namespace {
+
+// Rounds to the nearest 16-bit value (halves away from zero) and clips; exact for samples
+// that came in as 16-bit, so an untouched signal leaves bit for bit.
+inline int16_t toSample(float v)
+{
+    const float scaled = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+    return int16_t(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+}
+
+} // namespace
+
 Mixer::Mixer(int rate) : rate_(rate), accumulator_(size_t(kMaxFrames * 2)) {}
 
 bool Mixer::attach(Voice* voice)
@@ -65,10 +77,8 @@ void Mixer::mix(int16_t* out, int frames)
             }
         }
         for (int i = 0; i < n; ++i) {
-            const float l = std::nearbyint(accumulator_[size_t(2 * i)] * left * 32768.0f);
-            const float r = std::nearbyint(accumulator_[size_t(2 * i + 1)] * right * 32768.0f);
-            out[2 * i] = int16_t(std::clamp(l, -32768.0f, 32767.0f));
-            out[2 * i + 1] = int16_t(std::clamp(r, -32768.0f, 32767.0f));
+            out[2 * i] = toSample(accumulator_[size_t(2 * i)] * left);
+            out[2 * i + 1] = toSample(accumulator_[size_t(2 * i + 1)] * right);
         }
         mixed_.store(at + n, std::memory_order_release);
         out += 2 * n;

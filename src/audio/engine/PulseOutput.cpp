@@ -234,9 +234,9 @@ public:
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = 50 * bytesPerMs;
+        attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
         attr.prebuf = uint32_t(-1);
-        attr.minreq = 10 * bytesPerMs;
+        attr.minreq = 25 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);

@@ -1,3 +1,4 @@
+// Threads: see PushBuffer.h. mutex_ guards the queue for push() and read().
 #include "PushBuffer.h"
 
 #include <algorithm>

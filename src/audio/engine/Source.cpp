@@ -1,3 +1,4 @@
+// Threads: see Source.h. read*/seek on the channel's one reader; the chain under chainMutex_.
 #include "Source.h"
 
 #include <algorithm>

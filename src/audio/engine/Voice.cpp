@@ -13,6 +13,9 @@ namespace {
 constexpr int64_t kChunk = 2048; // source frames per decoding step
 constexpr double kAheadSeconds = 0.4;
 constexpr double kHistorySeconds = 1.1; // the level query looks back up to one second
+// The producer tops a ring up only once this much is free, so each wake-up of the update
+// thread does a worthwhile amount of work.
+constexpr double kRefillSeconds = 0.15;
 
 } // namespace
 
@@ -38,6 +41,7 @@ void Voice::play()
     if (ended()) {
         requestSeek(0);
     }
+    started_.store(true, std::memory_order_release);
     state_.store(int(ActiveState::Playing), std::memory_order_release);
 }
 
@@ -90,6 +94,9 @@ void Voice::setTempo(float percent, float pitch, float freq)
     tempoPitch_.store(pitch);
     tempoFreq_.store(freq);
     tempoVersion_.fetch_add(1, std::memory_order_release);
+    // What is buffered was made with the old settings: redo it from what is heard now, so the
+    // change is heard at once.
+    requestSeek(positionFrames());
 }
 
 double Voice::ratio() const
@@ -102,10 +109,15 @@ double Voice::ratio() const
 
 bool Voice::wantsData() const
 {
+    if (!started_.load(std::memory_order_acquire)) {
+        return false;
+    }
     if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
         return true;
     }
-    return !producerFinished_.load(std::memory_order_relaxed) && ring_.writable() > 0;
+    const bool more =
+        !producerFinished_.load(std::memory_order_relaxed) || !producerPending_.empty();
+    return more && ring_.writable() > 0;
 }
 
 void Voice::producerSeek(uint32_t request)
@@ -267,7 +279,8 @@ void Voice::mix(float* stereo, int frames, int64_t outputFrame)
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
     }
-    if (state_.load(std::memory_order_acquire) != int(ActiveState::Playing) || ended()) {
+    if (state_.load(std::memory_order_acquire) != int(ActiveState::Playing) ||
+        consumerDrained_.load(std::memory_order_relaxed)) {
         return;
     }
     const float gain = volume_.load(std::memory_order_relaxed);

@@ -40,7 +40,13 @@ public:
     void stop();
     void requestSeek(int64_t frame);
     ActiveState active() const;
-    bool ended() const { return consumerDrained_.load(std::memory_order_acquire); }
+    // Played to the end, and no seek asked since.
+    bool ended() const
+    {
+        return consumerDrained_.load(std::memory_order_acquire) &&
+               seekRequest_.load(std::memory_order_acquire) ==
+                   consumerApplied_.load(std::memory_order_acquire);
+    }
     int64_t positionFrames() const; // source frames heard
     void setVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }
@@ -52,6 +58,8 @@ public:
     bool wantsData() const;
     // Output frames at which a pass's end was mixed (oldest first).
     const int64_t* heardEnd() const { return heardEnds_.front(); }
+    // Whether an end has been queued for mixing (the update thread then watches closely).
+    bool endAhead() const { return producerFinished_.load(std::memory_order_relaxed) && !ended(); }
     void popHeardEnd() { heardEnds_.pop(); }
 
     // Output thread.
@@ -97,6 +105,9 @@ private:
 
     // Control.
     std::atomic<int> state_{int(ActiveState::Stopped)};
+    // Nothing is decoded before the first play(): channels opened only to be measured cost
+    // nothing.
+    std::atomic<bool> started_{false};
     std::atomic<float> volume_{1.0f};
     std::atomic<float> tempoPercent_{0.0f};
     std::atomic<float> tempoPitch_{0.0f};

@@ -3,6 +3,7 @@
 
 #include "AudioAnalysis.h"
 #include "DecoderTestSupport.h"
+#include "Layer1Fixture.h"
 #include "Tools.h"
 #include "audio/Decoder.h"
 
@@ -30,7 +31,14 @@ struct FormatCase
     int channels;
     bool lossless;
     int64_t lengthTolerance; // frames the codec may add or drop at the ends
+    // Writes the tone where no ffmpeg encoder exists for the format (null: ffmpeg does).
+    QByteArray (*write)(double hz, double seconds) = nullptr;
 };
+
+QByteArray layer1Tone(double hz, double seconds)
+{
+    return velmora::test::mpeg1Layer1Tone(hz, seconds);
+}
 
 void PrintTo(const FormatCase& c, std::ostream* os)
 {
@@ -42,7 +50,13 @@ const FormatCase kCases[] = {
     {"wav_mono_22k", ".wav", {}, 22050, 1, true, 0},
     {"aiff", ".aiff", {}, 44100, 2, true, 0},
     {"mp3", ".mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false, 0},
+    {"mp3_vbr", ".mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 44100, 2, false, 0},
+    {"mp3_id3v1", ".mp3", {"-c:a", "libmp3lame", "-write_id3v1", "1"}, 44100, 2, false, 0},
+    // Without the LAME tag nothing says how much the encoder added: all of it plays.
+    {"mp3_no_lame_tag", ".mp3", {"-c:a", "libmp3lame", "-write_xing", "0"}, 44100, 2, false, 2304},
     {"mp2", ".mp2", {"-c:a", "mp2"}, 44100, 2, false, 1152},
+    // Whole 384-sample frames: up to one frame more than asked for.
+    {"mp1", ".mp1", {}, 48000, 2, false, 384, layer1Tone},
     {"mp4", ".mp4", {"-c:a", "aac"}, 44100, 2, false, 0},
     {"m4a", ".m4a", {"-c:a", "aac"}, 48000, 1, false, 0},
     {"aac", ".aac", {"-c:a", "aac"}, 44100, 2, false, 2048},
@@ -65,9 +79,18 @@ protected:
         const FormatCase& c = GetParam();
         const QString name = QString::fromLatin1(c.name) + QString::fromLatin1(c.extension);
         path_ = fixturePath(name);
-        if (!QFile::exists(QFile::decodeName(path_.c_str()))) {
-            ASSERT_TRUE(velmora::test::makeTone(QFile::decodeName(path_.c_str()), kToneHz, kSeconds,
-                                                c.rate, c.channels, c.ffmpegArgs));
+        const QString file = QFile::decodeName(path_.c_str());
+        if (QFile::exists(file)) {
+            return;
+        }
+        if (c.write) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            const QByteArray bytes = c.write(kToneHz, kSeconds);
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        } else {
+            ASSERT_TRUE(
+                velmora::test::makeTone(file, kToneHz, kSeconds, c.rate, c.channels, c.ffmpegArgs));
         }
     }
 

@@ -20,7 +20,8 @@ class ChannelsTest : public ::testing::Test
 protected:
     QString tone(double seconds = 0.5, int rate = 44100, int channels = 2, double freq = 440)
     {
-        const QString path = dir.filePath(QString("tone_%1_%2_%3.wav").arg(seconds).arg(rate).arg(channels));
+        const QString path =
+            dir.filePath(QString("tone_%1_%2_%3.wav").arg(seconds).arg(rate).arg(channels));
         if (!QFile::exists(path)) {
             makeTone(path, freq, seconds, rate, channels);
         }
@@ -37,6 +38,23 @@ TEST_F(ChannelsTest, VersionHasTheExpectedHighWord)
 {
     EXPECT_EQ(version() >> 16, 0x0204u);
     EXPECT_TRUE(setFloatDsp(true));
+}
+
+TEST_F(ChannelsTest, UnreachableSoundServerFailsInit)
+{
+    qputenv("PULSE_SERVER", "unix:" + dir.filePath("no-server").toUtf8());
+    for (const char* output : {"auto", "pulse"}) {
+        qputenv("VELMORA_AUDIO_OUTPUT", output);
+        EXPECT_FALSE(init(-1, 44100)) << output;
+        EXPECT_EQ(lastError(), Error::Driver) << output;
+    }
+    qputenv("VELMORA_AUDIO_OUTPUT", "null");
+    ASSERT_TRUE(init(0, 44100)) << "device 0 needs no server";
+    EXPECT_FALSE(init(-1, 44100));
+    EXPECT_EQ(lastError(), Error::Already);
+    EXPECT_TRUE(free());
+    EXPECT_FALSE(free());
+    EXPECT_EQ(lastError(), Error::Init);
 }
 
 TEST_F(ChannelsTest, BadFilesFailWithTheirCodes)
@@ -130,7 +148,8 @@ TEST_F(ChannelsTest, WrongKindAndStaleHandlesAreRefused)
         {"getAttribute", !getAttribute(h, Attribute::Volume, f)},
         {"getData", getData(h, buffer, sizeof buffer) == -1},
         {"getInfo", !getInfo(h, info)},
-        {"setDsp", setDsp(h, [](Handle, Handle, void*, uint32_t, void*) {}, nullptr, 0) == 0},
+        {"setDsp", setDsp(
+                       h, [](Handle, Handle, void*, uint32_t, void*) {}, nullptr, 0) == 0},
         {"setFx", setFx(h, FxType::Reverb, 0) == 0},
         {"freeStream twice", !freeStream(h)},
     };
@@ -213,8 +232,7 @@ struct Order
     std::vector<int> calls;
 };
 
-template <int Id>
-void record(Handle, Handle, void* buffer, uint32_t bytes, void* user)
+template <int Id> void record(Handle, Handle, void* buffer, uint32_t bytes, void* user)
 {
     static_cast<Order*>(user)->calls.push_back(Id);
     if (Id == 9) { // the silencer
@@ -236,7 +254,8 @@ TEST_F(ChannelsTest, DspProcsRunByPriorityAndCanBeRemoved)
     int16_t buffer[512];
     ASSERT_GT(getData(h, buffer, sizeof buffer), 0);
     EXPECT_EQ(order.calls, (std::vector<int>{3, 2, 1, 9}));
-    EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::all_of(std::begin(buffer), std::end(buffer), [](int16_t s) { return s == 0; }));
 
     EXPECT_FALSE(removeDsp(h, 0));
     EXPECT_TRUE(removeDsp(h, mid));
@@ -245,7 +264,8 @@ TEST_F(ChannelsTest, DspProcsRunByPriorityAndCanBeRemoved)
     order.calls.clear();
     ASSERT_GT(getData(h, buffer, sizeof buffer), 0);
     EXPECT_EQ(order.calls, (std::vector<int>{3, 1}));
-    EXPECT_TRUE(std::any_of(std::begin(buffer), std::end(buffer), [](int16_t s) { return s != 0; }));
+    EXPECT_TRUE(
+        std::any_of(std::begin(buffer), std::end(buffer), [](int16_t s) { return s != 0; }));
     freeStream(h);
 }
 

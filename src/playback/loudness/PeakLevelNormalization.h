@@ -1,0 +1,70 @@
+#pragma once
+// Peak-level normalisation: quiet files are played louder, by how far their highest sample
+// stays below full scale.
+
+#include "audio/Decoder.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+class SettingsStore;
+}
+
+namespace velmora::playback {
+
+// The loudness results of the current track and the two steps of the track start that use
+// them. One instance, owned by the playback engine. User-interface thread only (it reads the
+// settings store); measure() blocks for the whole peak scan of the file.
+class PeakLevelNormalization
+{
+public:
+    explicit PeakLevelNormalization(const SettingsStore& settings) : settings_(settings) {}
+
+    // Before the track starts: resets PeakLevel to 0 and VolumeBoostLevel to 1.0 and, when
+    // normalisation is switched on and the file is below the size limit, scans `path` for its
+    // peak and notes a pending boost when the peak is 1..32766. `options` are the decoder
+    // options the file is played with.
+    void measure(const QString& path, bool normalizationOn,
+                 const audio::DecoderOptions& options = {});
+
+    // After the track has started: when a boost is pending, raises VolumeBoostLevel to the
+    // boost ratio read by measure(), at most 5.0, and returns it as the volume to set on the
+    // channel (its volume attribute). Returns nothing, and the channel keeps volume 1.0, when
+    // no boost is pending. The boost is used up: a second call returns nothing.
+    std::optional<float> apply();
+
+    // Shown by the file information: 0..32768, 0 when not measured.
+    int PeakLevel() const { return peakLevel_; }
+    // 1.0 when no boost is applied.
+    float VolumeBoostLevel() const { return volumeBoostLevel_; }
+    bool boostPending() const { return boostPending_; }
+
+    // The size of `path` in bytes, or -1 when there is no such file.
+    static qint64 fileSize(const QString& path);
+    // The size limit in bytes for a setting in MiB, formed in 64 bits so that 2048 MiB and
+    // more do not wrap around.
+    static qint64 sizeLimit(int maxFileSizeMB) { return qint64(maxFileSizeMB) * 1048576; }
+    // `base` raised to the integral power `exponent`, by repeated multiplication (squaring).
+    static double integralPower(double base, int exponent);
+
+private:
+    const SettingsStore& settings_;
+    int peakLevel_ = 0;
+    float volumeBoostLevel_ = 1.0f;
+    bool boostPending_ = false;
+    int maxBoostRatio_ = 3;
+};
+
+// The menu item "Peak Level Normalization": the settings part of its click. Flips the
+// check state `checked`, writes PeakLevelNormalization "ON" or "OFF" (switching on also puts
+// PeakLevelNormalizationMaxBoostRatio back to 3 and PeakLevelNormalizationMaxFileSizeMB to
+// 100) and saves the settings file. Then it runs `replayCurrentTrack`: the playback engine
+// remembers the position, stops and resumes the last played file there, so the track goes on
+// with the new setting. Returns the new check state. User-interface thread.
+bool PeakLevelNormalization1Click(bool checked, SettingsStore& settings,
+                                  const std::function<void()>& replayCurrentTrack);
+
+} // namespace velmora::playback

@@ -1,0 +1,312 @@
+// Listening to the engine through the wav output: what was written is what a device would
+// have played, in real time, so these tests use short tones.
+#include "EngineTestSupport.h"
+#include "Tools.h"
+#include "audio/AudioLibrary.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace velmora::audio;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(out.ok()) << "init failed: " << int(lastError()); }
+
+    QString tone(double freq, double seconds, double amplitude = 0.5, int rate = 44100,
+                 int channels = 2)
+    {
+        const QString path = out.file(QString("t%1_%2_%3_%4_%5.wav")
+                                          .arg(freq)
+                                          .arg(seconds)
+                                          .arg(amplitude)
+                                          .arg(rate)
+                                          .arg(channels));
+        makeTone(path, freq, seconds, rate, channels, {}, amplitude);
+        return path;
+    }
+
+    // A tempo stream over a decoding channel of `path`, as the player builds it.
+    Handle tempoStream(const QString& path, uint32_t flags = kFreeSource)
+    {
+        const Handle source = openFile(path.toStdString(), DecoderFamily::General, kDecode);
+        if (!source) {
+            return 0;
+        }
+        sourceHandle = source;
+        return createTempoStream(source, flags);
+    }
+
+    // Plays to the end and returns the loud part of the output, mixed to mono.
+    std::vector<double> playToEnd(Handle h, EndWatch& watch, std::chrono::milliseconds limit = 5s)
+    {
+        watch.wavPath = out.path();
+        EXPECT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+        EXPECT_TRUE(play(h));
+        EXPECT_TRUE(watch.waitFor(1, limit)) << "no end sync";
+        std::this_thread::sleep_for(60ms);
+        return extract(out.read());
+    }
+
+    static double seconds(const std::vector<double>& mono, double thresholdDb = -40)
+    {
+        const auto segments = loudSegments(mono, 441, thresholdDb);
+        if (segments.empty()) {
+            return 0;
+        }
+        return double(segments.back().first + segments.back().count - segments.front().first) /
+               44100.0;
+    }
+
+    static std::vector<double> loudPart(const std::vector<double>& mono)
+    {
+        const auto segments = loudSegments(mono);
+        if (segments.empty()) {
+            return {};
+        }
+        const auto first = size_t(segments.front().first);
+        const auto last = size_t(segments.back().first + segments.back().count);
+        return {mono.begin() + ptrdiff_t(first), mono.begin() + ptrdiff_t(last)};
+    }
+
+    WavOutput out;
+    Handle sourceHandle = 0;
+};
+
+TEST_F(PlaybackTest, NeutralChainIsBitExactAndTheEndSyncFollowsTheLastSample)
+{
+    const QString path = tone(440, 0.4);
+    const Handle h = tempoStream(path);
+    ASSERT_NE(h, 0u);
+    // The player's chain at its neutral settings.
+    for (const float centre : {125.0f, 1000.0f, 8000.0f}) {
+        const Handle eq = setFx(h, FxType::PeakingEq, 1);
+        ASSERT_TRUE(setFxParameters(eq, PeakingEqParameters{centre, 18.0f, 0.0f}));
+    }
+    const Handle reverb = setFx(h, FxType::Reverb, 1);
+    ASSERT_TRUE(setFxParameters(reverb, ReverbParameters{0.0f, -96.0f, 1200.0f, 0.1f}));
+    ChannelInfo info;
+    ASSERT_TRUE(getInfo(h, info));
+    ASSERT_TRUE(setAttribute(h, Attribute::Tempo, 0));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoFreq, float(info.rate)));
+
+    EndWatch watch;
+    playToEnd(h, watch);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(watch.count, 1) << "one end, one sync";
+
+    Pcm source;
+    ASSERT_TRUE(readWav(path, source));
+    const Pcm heard = out.read();
+    auto firstSound = [](const Pcm& p) {
+        return size_t(
+            std::find_if(p.samples.begin(), p.samples.end(), [](int16_t s) { return s != 0; }) -
+            p.samples.begin());
+    };
+    const size_t s0 = firstSound(source) & ~size_t(1);
+    const size_t h0 = firstSound(heard) & ~size_t(1);
+    ASSERT_LT(h0, heard.samples.size());
+    ASSERT_GE(heard.samples.size() - h0, source.samples.size() - s0);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < source.samples.size() - s0; ++i) {
+        mismatches += source.samples[s0 + i] != heard.samples[h0 + i];
+    }
+    EXPECT_EQ(mismatches, 0u);
+
+    // The sync came after the last sample had been written out.
+    const int64_t lastSoundByte = 44 + int64_t(h0 + source.samples.size() - s0) * 2;
+    EXPECT_GE(watch.wavBytesAtFirst, lastSoundByte);
+    EXPECT_LT(watch.wavBytesAtFirst, lastSoundByte + 44100 * 4 / 5) << "the sync came late";
+    EXPECT_EQ(isActive(h), ActiveState::Stopped);
+    EXPECT_TRUE(freeStream(h));
+    EXPECT_EQ(length(sourceHandle), -1) << "the tempo stream freed its source";
+}
+
+TEST_F(PlaybackTest, TempoPitchAndRateChangeWhatIsHeard)
+{
+    const QString path = tone(440, 0.6);
+    struct Case
+    {
+        Attribute attribute;
+        float value;
+        double frequency;
+        double duration;
+    };
+    const Case cases[] = {
+        {Attribute::TempoPitch, 12.0f, 880.0, 0.6},
+        {Attribute::Tempo, 100.0f, 440.0, 0.3},
+        {Attribute::TempoFreq, 66150.0f, 660.0, 0.4},
+    };
+    for (const Case& c : cases) {
+        const Handle h = tempoStream(path);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(setAttribute(h, c.attribute, c.value));
+        const auto before = out.read().frames();
+        EndWatch watch;
+        playToEnd(h, watch);
+        const auto mono = extract(out.read(), -1, before);
+        const auto loud = loudPart(mono);
+        EXPECT_NEAR(dominantFrequency(loud, 44100), c.frequency, c.frequency * 0.02)
+            << int(c.attribute);
+        EXPECT_NEAR(seconds(mono, -30), c.duration, 0.04) << int(c.attribute);
+        freeStream(h);
+    }
+}
+
+TEST_F(PlaybackTest, LoopRestartsAndSyncsAtEachPass)
+{
+    const Handle h = tempoStream(tone(440, 0.3), kFreeSource | kLoop);
+    ASSERT_NE(h, 0u);
+    EndWatch watch;
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    ASSERT_TRUE(play(h));
+    ASSERT_TRUE(watch.waitFor(2, 2s));
+    EXPECT_EQ(isActive(h), ActiveState::Playing);
+    const int64_t pos = position(h);
+    EXPECT_LT(pos, length(h)) << "position restarts with each pass";
+    ASSERT_TRUE(freeStream(h));
+}
+
+TEST_F(PlaybackTest, SetPositionStartsThereAndPlayResumes)
+{
+    const Handle h = tempoStream(tone(440, 1.0));
+    ASSERT_NE(h, 0u);
+    const int64_t target = secondsToBytes(h, 0.6);
+    ASSERT_TRUE(setPosition(h, target));
+    EXPECT_EQ(position(h), target);
+    EndWatch watch;
+    const auto mono = playToEnd(h, watch);
+    EXPECT_NEAR(seconds(mono), 0.4, 0.03);
+    EXPECT_EQ(position(h), length(h));
+
+    // Pause keeps the place; play goes on from it.
+    const auto before = out.read().frames();
+    ASSERT_TRUE(setPosition(h, secondsToBytes(h, 0.2)));
+    ASSERT_TRUE(play(h));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(pause(h));
+    EXPECT_EQ(isActive(h), ActiveState::Paused);
+    const double pausedAt = bytesToSeconds(h, position(h));
+    EXPECT_NEAR(pausedAt, 0.5, 0.08);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_DOUBLE_EQ(bytesToSeconds(h, position(h)), pausedAt);
+    ASSERT_TRUE(play(h));
+    ASSERT_TRUE(watch.waitFor(2, 3s));
+    std::this_thread::sleep_for(60ms);
+    const auto segments = loudSegments(extract(out.read(), -1, before));
+    int64_t heard = 0;
+    for (const auto& s : segments) {
+        heard += s.count;
+    }
+    EXPECT_NEAR(double(heard) / 44100, 0.8, 0.04) << "nothing lost or repeated across the pause";
+    freeStream(h);
+}
+
+TEST_F(PlaybackTest, EqGainAtItsCentreHoldsThroughTheChain)
+{
+    const Handle h = tempoStream(tone(1000, 0.5, 0.1));
+    ASSERT_NE(h, 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    ASSERT_TRUE(setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, 12.0f}));
+    EndWatch watch;
+    const auto loud = loudPart(playToEnd(h, watch));
+    ASSERT_GT(loud.size(), 10000u);
+    const std::vector<double> middle(loud.begin() + 4410, loud.end() - 4410);
+    const double expected = 20 * std::log10(0.1 / std::sqrt(2.0)) + 12.0;
+    EXPECT_NEAR(rmsDb(middle), expected, 0.5);
+    freeStream(h);
+}
+
+TEST_F(PlaybackTest, AnalysisReadsTheSoundBeingPlayed)
+{
+    const Handle h = tempoStream(tone(1000, 1.0, 0.5));
+    ASSERT_NE(h, 0u);
+    float levels[2];
+    EXPECT_FALSE(getLevel(h, levels, 0.2f));
+    EXPECT_EQ(lastError(), Error::NoPlay);
+    ASSERT_TRUE(play(h));
+    std::this_thread::sleep_for(450ms);
+
+    float fft[512];
+    ASSERT_GT(getData(h, fft, kDataFft1024), 0);
+    EXPECT_EQ(std::max_element(fft, fft + 512) - fft, std::lround(1000.0 * 1024 / 44100));
+
+    ASSERT_TRUE(getLevel(h, levels, 0.2f));
+    const float expected = 0.5f / std::sqrt(2.0f);
+    EXPECT_NEAR(levels[0], expected, 0.01);
+    EXPECT_NEAR(levels[1], expected, 0.01);
+
+    int16_t wave[1024];
+    EXPECT_EQ(getData(h, wave, 2048), 2048) << "512 stereo frames";
+
+    // The wav file is valid while it grows: its header counts the data written so far.
+    QFile wav(out.path());
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_GT(bytes.size(), 44);
+    auto le32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_LE(le32(40), quint32(bytes.size() - 44));
+    EXPECT_GE(le32(40) + 44100 * 4 / 10, quint32(bytes.size() - 44))
+        << "sizes keep up with the data";
+    EXPECT_EQ(le32(4), le32(40) + 36);
+    EXPECT_GT(*std::max_element(wave, wave + 1024), 10000);
+    stop(h);
+    EXPECT_EQ(isActive(h), ActiveState::Stopped);
+    freeStream(h);
+}
+
+TEST_F(PlaybackTest, PushStreamPlaysWhatIsPushed)
+{
+    const Handle h = createPushStream(22050, 1, 0);
+    ASSERT_NE(h, 0u);
+    std::vector<int16_t> pcm(size_t(22050 * 0.3));
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = int16_t(16000 * std::sin(2 * M_PI * 660 * double(i) / 22050));
+    }
+    EndWatch watch;
+    watch.wavPath = out.path();
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    ASSERT_TRUE(play(h));
+    const size_t half = pcm.size() / 2;
+    ASSERT_GE(pushData(h, pcm.data(), uint32_t(half * 2), false), 0);
+    std::this_thread::sleep_for(50ms);
+    ASSERT_GE(pushData(h, pcm.data() + half, uint32_t((pcm.size() - half) * 2), true), 0);
+    ASSERT_TRUE(watch.waitFor(1, 3s));
+    std::this_thread::sleep_for(60ms);
+    const auto mono = extract(out.read());
+    EXPECT_NEAR(dominantFrequency(loudPart(mono), 44100), 660, 10);
+    EXPECT_NEAR(seconds(mono), 0.3, 0.04);
+    freeStream(h);
+}
+
+TEST_F(PlaybackTest, VolumeAttributeAndOutputVolumeScaleTheSides)
+{
+    ASSERT_TRUE(outputVolumeSupported());
+    ASSERT_TRUE(setOutputVolume(65535u | (0u << 16)));
+    uint32_t lr = 0;
+    ASSERT_TRUE(getOutputVolume(lr));
+    EXPECT_EQ(lr, 65535u);
+    const Handle h = tempoStream(tone(440, 0.3, 0.5));
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(setAttribute(h, Attribute::Volume, 0.5f));
+    EndWatch watch;
+    playToEnd(h, watch);
+    const Pcm heard = out.read();
+    const auto left = loudPart(extract(heard, 0));
+    EXPECT_NEAR(rmsDb(left), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.3);
+    EXPECT_LT(peak(extract(heard, 1)), 1e-4) << "right side muted";
+    freeStream(h);
+}
+
+} // namespace
