@@ -50,6 +50,7 @@ public:
     velmora::StatisticsStore& statistics() { return *statistics_; }
     velmora::PlayerActions& actions() { return *actions_; }
     velmora::TControlForm& controlForm() { return *controlForm_; }
+    velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up

@@ -10,8 +10,10 @@
 #include "library/TrackSelection.h"
 #include "playback/Playback.h"
 #include "playback/PlayerSession.h"
+#include "playback/loudness/PeakLevelNormalization.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
+#include "ui/TrayIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -219,6 +222,23 @@ TEST_F(PlayerCommandsTest, TheEngineEntriesSwitchAndTheChosenOneDoesNothing)
     actions.Bass1->trigger();
     EXPECT_EQ(SettingsStore(program + "/settings.ini").readString("Engine"), "Bass");
     EXPECT_TRUE(waitUntil([&] { return playing(); }, 3000));
+}
+
+TEST_F(PlayerCommandsTest, ATrackStartShowsInTheTrayHintAndAQuietFileIsBoosted)
+{
+    const QString tone = music + "/rock & roll.wav";
+    ASSERT_TRUE(makeTone(tone, 400, 5.0, 44100, 2, {}, 0.25));
+    writeSettings({"SourceDirectory=" + music, "PeakLevelNormalization=ON"});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return playing(); }, 5000));
+    EXPECT_EQ(app->trayIcon().TrayIcon1->toolTip(),
+              QString(tone).replace('&', QChar(0xFF06)) + " - Velmora Music Player");
+    // A peak of a quarter of full scale, raised to the boost ratio 3, is held at 5.0.
+    float volume = 0;
+    ASSERT_TRUE(audio::getAttribute(player().playback().CurrentChannel(), audio::Attribute::Volume,
+                                    volume));
+    EXPECT_FLOAT_EQ(volume, 5.0f);
+    EXPECT_NEAR(player().normalization().PeakLevel(), 8192, 100);
 }
 
 } // namespace
