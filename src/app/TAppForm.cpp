@@ -12,6 +12,7 @@
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
 #include "ui/PlayerActions.h"
+#include "ui/StayOnTop.h"
 #include "ui/TControlForm.h"
 #include "ui/TrayIcon.h"
 
@@ -127,6 +128,7 @@ void TAppForm::createPlayer()
         *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt"))});
     mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
     mpris_->publish();
+    stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
 }
 
 // A wrong library version or an output that cannot be opened ends the program once the user
@@ -201,6 +203,8 @@ void TAppForm::connectCommands()
     a.connectSettings(*settings_);
     connect(a.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(a.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
+    connect(mpris_.get(), &MprisService::seekRequested, &p, &P::moveToMs);
+    connect(mpris_.get(), &MprisService::openRequested, &p, &P::WMDropFiles);
 
     TControlForm& form = *controlForm_;
     connect(form.TrackBar1, &QSlider::valueChanged, &p, &P::TrackBar1Change);
@@ -268,9 +272,13 @@ void TAppForm::SarkiSaniyeHatirla()
 
 void TAppForm::ResettoDefaults1Click()
 {
-    // Control window: one that stays on top is made ordinary while the question is open.
-    if (!confirmYesNo(nullptr, QStringLiteral("Confirmation"),
-                      QStringLiteral("Restart Application?"))) {
+    bool restart = false;
+    {
+        const StayOnTop::Ordinary ordinary(*stayOnTop_);
+        restart = confirmYesNo(nullptr, QStringLiteral("Confirmation"),
+                               QStringLiteral("Restart Application?"));
+    }
+    if (!restart) {
         return;
     }
     setGeometrySaveEnabled(false);

@@ -17,6 +17,7 @@ class PlayerActions;
 class SettingsStore;
 class SignalWatcher;
 class SleepWatcher;
+class StayOnTop;
 class StatisticsStore;
 class TControlForm;
 class TrayIcon;
@@ -119,4 +120,5 @@ private:
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
+    std::unique_ptr<velmora::StayOnTop> stayOnTop_;
 };

@@ -183,6 +183,19 @@ void PlayerSession::SarkiSaniyeHatirla()
     playback_->SarkiSaniyeHatirla();
 }
 
+void PlayerSession::moveToMs(qint64 positionMs)
+{
+    if (playback_->engine() == EngineKind::MPlayer) {
+        playback_->CalanSarkininSaniyesiniDegistir(positionMs);
+        return;
+    }
+    const audio::Handle channel = playback_->CurrentChannel();
+    const int64_t bytes = audio::secondsToBytes(channel, double(positionMs) / 1000.0);
+    if (bytes >= 0) {
+        playback_->CalanSarkininSaniyesiniDegistir(bytes);
+    }
+}
+
 ChannelMode PlayerSession::channelMode() const
 {
     if (parts_.actions.Left1->isChecked()) {

@@ -106,6 +106,8 @@ public:
     void TrackBar2Change(int position);
     // Remembers the playing position in LastPlayedTime (the exits and the close command).
     void SarkiSaniyeHatirla();
+    // The desktop's media-player remote moves the open track to a time (milliseconds).
+    void moveToMs(qint64 positionMs);
 
     // The file picker's filter.
     static QString audioFileFilter();

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
@@ -68,10 +70,14 @@ PlayerActions::PlayerActions(QObject* parent) : QObject(parent)
     createActions();
     createMenu();
     new ShortcutPriority(actionManager_, this);
+    qApp->installEventFilter(this);
 }
 
 PlayerActions::~PlayerActions()
 {
+    if (qApp) {
+        qApp->removeEventFilter(this);
+    }
     // The menu is a top-level widget, not a child of this object.
     delete PopupMenu1;
 }
@@ -315,8 +321,25 @@ void PlayerActions::createMenu()
 
 void PlayerActions::addShortcutsTo(QWidget* window) const
 {
-    window->addActions(actionManager_);
-    window->addAction(Help1);
+    const QList<QAction*> carried = window->actions();
+    for (QAction* action : actionManager_ + QList<QAction*>{Help1}) {
+        if (!carried.contains(action)) {
+            window->addAction(action);
+        }
+    }
+}
+
+bool PlayerActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (window->isWindow() && !window->isModal() &&
+            (type == Qt::Window || type == Qt::Dialog)) {
+            addShortcutsTo(window);
+        }
+    }
+    return false;
 }
 
 QList<QAction*> PlayerActions::ActionManager1() const

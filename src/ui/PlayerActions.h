@@ -37,9 +37,11 @@ public:
     explicit PlayerActions(QObject* parent = nullptr);
     ~PlayerActions() override;
 
-    // ActionManager1's shortcuts act in every window of the program: each window hands itself
-    // here once (Qt matches an application-wide shortcut only through a visible window).
-    // F1 ("Online Help") works the same way.
+    // ActionManager1's shortcuts act in every window of the program: Qt matches an
+    // application-wide shortcut only through a visible window that carries it, so every
+    // window gets them as it shows (a modal dialog excepted: while one is open the program's
+    // keys rest, as its other windows do). F1 ("Online Help") works the same way. A window
+    // may also hand itself here before it shows.
     void addShortcutsTo(QWidget* window) const;
     QList<QAction*> ActionManager1() const;
 
@@ -167,6 +169,9 @@ public:
     QAction* ShiftLeft;
     QAction* AltF4;
     QAction* ShowFileInformation;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();

@@ -66,4 +66,24 @@ bool StayOnTop::programCovered() const
     return isCovered(QRect(QPoint(0, 0), outer), *windows);
 }
 
+StayOnTop::Ordinary::Ordinary(StayOnTop& keeper)
+    : keeper_(keeper), wasTopMost_(keeper.controlForm_.isTopMost()),
+      timerWasActive_(keeper.timer_.isActive())
+{
+    keeper_.timer_.stop();
+    keeper_.controlForm_.setTopMost(false);
+}
+
+StayOnTop::Ordinary::~Ordinary()
+{
+    // Unless the entry was switched off meanwhile.
+    if (!keeper_.actions_.StayonTop1->isChecked()) {
+        return;
+    }
+    keeper_.controlForm_.setTopMost(wasTopMost_);
+    if (timerWasActive_) {
+        keeper_.timer_.start();
+    }
+}
+
 } // namespace velmora

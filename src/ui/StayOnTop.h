@@ -44,6 +44,23 @@ public:
     // The covered test on this desktop, now.
     bool programCovered() const;
 
+    // While a question of the program is open (a modal dialog without an owner), a control
+    // window that stays on top would hide it: for the life of this object the control window
+    // is an ordinary one and the timer rests; afterwards both are as they were.
+    class Ordinary
+    {
+    public:
+        explicit Ordinary(StayOnTop& keeper);
+        ~Ordinary();
+        Ordinary(const Ordinary&) = delete;
+        Ordinary& operator=(const Ordinary&) = delete;
+
+    private:
+        StayOnTop& keeper_;
+        bool wasTopMost_;
+        bool timerWasActive_;
+    };
+
 private:
     PlayerActions& actions_;
     TControlForm& controlForm_;

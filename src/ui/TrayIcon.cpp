@@ -23,8 +23,17 @@ TrayIcon::TrayIcon(PlayerActions& actions, ControlWindowState& state, TControlFo
     TrayIcon1->setContextMenu(actions_.PopupMenu1);
     // Qt reports presses as activations; Shift is read from the keyboard at that moment.
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason) {
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // Qt opens the menu of a right click before it reports the press, and showing
+                // a hidden window closes an open menu: the menu opens again where it was, so
+                // that it comes after the press as the user expects.
+                QMenu* menu = actions_.PopupMenu1;
+                const bool menuOpen = reason == QSystemTrayIcon::Context && menu->isVisible();
+                const QPoint menuAt = menu->pos();
                 TrayIcon1MouseDown(QGuiApplication::queryKeyboardModifiers());
+                if (menuOpen && !menu->isVisible()) {
+                    menu->popup(menuAt);
+                }
             });
     notifier_ = new DesktopNotifier(
         QGuiApplication::applicationDisplayName(),
