@@ -1,11 +1,14 @@
 #include "app/SettingsStore.h"
 #include "app/TAppForm.h"
 #include "stats/StatisticsStore.h"
+#include "ui/PlayerActions.h"
+#include "ui/TControlForm.h"
 
 #include "QtPrinters.h"
 #include "Tools.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,8 +45,10 @@ struct MessageBoxSeen
     QStringList buttonsLeftToRight;
 };
 
-// Waits for the next message box, notes what it shows and clicks the button captioned `answer`.
-void answerNextMessageBox(const QString& answer, MessageBoxSeen* seen)
+// Waits for the next message box, notes what it shows, runs whileOpen and clicks the button
+// captioned `answer`.
+void answerNextMessageBox(const QString& answer, MessageBoxSeen* seen,
+                          const std::function<void()>& whileOpen = {})
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -67,6 +72,9 @@ void answerNextMessageBox(const QString& answer, MessageBoxSeen* seen)
                 if (b->text() == answer) {
                     chosen = b;
                 }
+            }
+            if (whileOpen) {
+                whileOpen();
             }
             chosen != nullptr ? chosen->click() : box->reject();
             return;
@@ -115,7 +123,7 @@ TEST_F(AppForm, StartsHiddenWithItsIdentityDataFolderStoresAndTimers)
     EXPECT_TRUE(QFile::exists(program.filePath("stats.db")));
     EXPECT_EQ(form.settings().filePath(), settingsPath());
     EXPECT_FALSE(QFile::exists(settingsPath())); // nothing is saved at start
-    EXPECT_TRUE(form.geometrySaveEnabled()); // on once the control window is shown
+    EXPECT_TRUE(form.geometrySaveEnabled());     // on once the control window is shown
 
     const struct
     {
@@ -203,6 +211,40 @@ TEST_F(AppForm, ResetToDefaultsAnsweredNoChangesNothing)
     EXPECT_TRUE(form.geometrySaveEnabled());
     processEventsUntil([] { return false; }, 200);
     EXPECT_FALSE(QFile::exists(program.filePath("restarted")));
+}
+
+// "Stay on Top" keeps the control window shown; while "Reset to Defaults" asks, a top-most
+// control window is an ordinary one and comes back on top after the answer.
+TEST_F(AppForm, StayOnTopKeepsTheControlWindowAndStepsAsideForTheResetQuestion)
+{
+    TAppForm form(paths());
+    velmora::TControlForm& control = form.controlForm();
+    form.actions().StayOnTop->trigger();
+    EXPECT_TRUE(form.TimerStayOnTop.isActive());
+    control.hide(); // Esc
+    EXPECT_TRUE(processEventsUntil([&] { return control.isVisible(); }, 1500));
+
+    control.setTopMost(true); // as a covered desktop makes it
+    bool topMostWhileAsked = true;
+    bool timerWhileAsked = true;
+    MessageBoxSeen seen;
+    answerNextMessageBox("No", &seen, [&] {
+        topMostWhileAsked = control.isTopMost();
+        timerWhileAsked = form.TimerStayOnTop.isActive();
+    });
+    form.ResettoDefaults1Click();
+    EXPECT_EQ(seen.text, "Restart Application?");
+    EXPECT_FALSE(topMostWhileAsked);
+    EXPECT_FALSE(timerWhileAsked);
+    EXPECT_TRUE(control.isTopMost());
+    EXPECT_TRUE(form.TimerStayOnTop.isActive());
+
+    form.actions().StayOnTop->trigger();
+    EXPECT_FALSE(form.TimerStayOnTop.isActive());
+    EXPECT_FALSE(control.isTopMost());
+    control.hide();
+    processEventsUntil([] { return false; }, 700);
+    EXPECT_FALSE(control.isVisible());
 }
 
 TEST_F(AppForm, ResetToDefaultsAnsweredYesDeletesTheSettingsRestartsAndEnds)

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -345,13 +346,19 @@ void PlayerActionsTest::everyKeyReachesItsEntry()
     QCOMPARE(log.fired, fired);
 }
 
-// A window other than the control window (a list window, a dialog) carries the same keys.
+// A window other than the control window (a list window, a dialog) carries the same keys as
+// soon as it shows, without asking; a modal dialog does not.
 void PlayerActionsTest::keysActInEveryWindowOfTheProgram()
 {
     UiFixture ui;
     ui.form->show();
     QWidget other;
-    ui.actions.addShortcutsTo(&other);
+    showActive(&other);
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    QVERIFY(!modal.actions().contains(ui.actions.AltF4));
+    modal.hide();
     showActive(&other);
     TriggerLog log(everyAction(ui.actions));
     QTest::keyClick(&other, Qt::Key_F4, Qt::AltModifier);

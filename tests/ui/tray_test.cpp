@@ -8,6 +8,7 @@
 #include "ui/TrayTexts.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -22,6 +23,7 @@ class TrayTest : public QObject
 private slots:
     void pressOnTheIcon_data();
     void pressOnTheIcon();
+    void rightClickShowsTheWindowAndKeepsTheMenuOpen();
     void iconCarriesTheMenuAndTheHint();
     void hintText_data();
     void hintText();
@@ -60,6 +62,22 @@ void TrayTest::pressOnTheIcon()
     tray.TrayIcon1MouseDown(shift ? Qt::ShiftModifier : Qt::NoModifier);
     QTEST(fired, "fired");
     QTEST(ui.form->isVisible(), "windowShown");
+}
+
+// Qt opens the tray menu before it reports the press; showing the hidden window must not
+// close it.
+void TrayTest::rightClickShowsTheWindowAndKeepsTheMenuOpen()
+{
+    UiFixture ui;
+    TrayIcon tray(ui.actions, ui.state, *ui.form);
+    QMenu* menu = ui.actions.PopupMenu1;
+    menu->popup(QPoint(300, 200));
+    QVERIFY(menu->isVisible());
+    emit tray.TrayIcon1->activated(QSystemTrayIcon::Context);
+    QVERIFY(ui.form->isVisible());
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), QPoint(300, 200));
+    menu->hide();
 }
 
 void TrayTest::iconCarriesTheMenuAndTheHint()
