@@ -148,6 +148,7 @@ private:
     void resizeOuter(QSize outer);
 
     bool filterKey(QObject* watched, QKeyEvent* event);
+    bool ownKeypadKey(const QKeyEvent* event);
     bool handleWheel(QWheelEvent* event);
     void pointerEntered(QObject* watched);
     void pointerLeft();

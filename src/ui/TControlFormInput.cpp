@@ -84,9 +84,27 @@ void TControlForm::wheelEvent(QWheelEvent* event)
     }
 }
 
+// Qt on X11 matches no shortcut that carries the keypad modifier, so the keypad keys of
+// ActionList1 arrive as plain key presses; they are taken here (where a shortcut took them,
+// no key press follows).
+bool TControlForm::ownKeypadKey(const QKeyEvent* event)
+{
+    if (event->modifiers() != Qt::KeypadModifier) {
+        return false;
+    }
+    for (QAction* action : {NumPlus, NumMinus, NumMultiply}) {
+        if (action->isEnabled() &&
+            action->shortcut() == QKeySequence(Qt::KeypadModifier | Qt::Key(event->key()))) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TControlForm::keyPressEvent(QKeyEvent* event)
 {
-    if (MediaButtonBasildimi(event->key())) {
+    if (ownKeypadKey(event) || MediaButtonBasildimi(event->key())) {
         event->accept();
         return;
     }
@@ -101,7 +119,7 @@ bool TControlForm::filterKey(QObject* watched, QKeyEvent* event)
     if (event->type() == QEvent::KeyRelease) {
         return onPosition || onVolume;
     }
-    if (MediaButtonBasildimi(event->key())) {
+    if (ownKeypadKey(event) || MediaButtonBasildimi(event->key())) {
         return true;
     }
     if (!onPosition && !onVolume) {

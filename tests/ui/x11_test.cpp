@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -89,6 +90,48 @@ void publishFrameExtents(WId window, uint32_t left, uint32_t right, uint32_t top
     xcb_flush(connection());
 }
 
+// The key that carries keysym in the server's keyboard map (first column), or 0.
+xcb_keycode_t keycodeOf(uint32_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection());
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        connection(), xcb_get_keyboard_mapping(connection(), setup->min_keycode, uint8_t(count)),
+        nullptr);
+    xcb_keycode_t found = 0;
+    if (reply) {
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        for (int i = 0; i < count && found == 0; ++i) {
+            for (int j = 0; j < reply->keysyms_per_keycode; ++j) {
+                if (syms[i * reply->keysyms_per_keycode + j] == keysym) {
+                    found = xcb_keycode_t(setup->min_keycode + i);
+                    break;
+                }
+            }
+        }
+    }
+    std::free(reply);
+    return found;
+}
+
+// A key press and release as the server delivers them to the focused window.
+void sendKey(WId window, xcb_keycode_t code, uint16_t state)
+{
+    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t event{};
+        event.response_type = type;
+        event.detail = code;
+        event.root = root();
+        event.event = xcb_window_t(window);
+        event.child = XCB_WINDOW_NONE;
+        event.same_screen = 1;
+        event.state = state;
+        xcb_send_event(connection(), 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection());
+}
+
 std::unique_ptr<QWidget> otherApplicationWindow(const QRect& geometry)
 {
     auto window = std::make_unique<QWidget>();
@@ -112,6 +155,7 @@ private slots:
     void coveredFollowsTheStackingOrder_data();
     void coveredFollowsTheStackingOrder();
     void stayOnTopLiftsACoveredWindow();
+    void keypadKeysFromTheServer();
     void screenshots_data();
     void screenshots();
 };
@@ -240,6 +284,39 @@ void X11Test::stayOnTopLiftsACoveredWindow()
     QVERIFY(!ui.form->isTopMost());
     QVERIFY(!TimerStayOnTop.isActive());
     withdrawStacking();
+}
+
+// Qt on X11 matches no shortcut carrying the keypad modifier: the window's keypad keys must
+// work all the same when they come from the X server.
+void X11Test::keypadKeysFromTheServer()
+{
+    UiFixture ui;
+    ui.form->showForm();
+    QVERIFY(QTest::qWaitForWindowActive(ui.form.get()));
+    int played = 0;
+    connect(ui.actions.Play1, &QAction::triggered, this, [&played] { ++played; });
+    ui.form->TrackBar2->setValue(4);
+
+    const struct
+    {
+        uint32_t keysym;
+        int volume;
+        int played;
+    } presses[] = {
+        {0xffab, 5, 0},                 // KP_Add
+        {0xffad, 4, 0},                 // KP_Subtract
+        {0xffad, 3, 0}, {0x002b, 3, 0}, // the main keyboard's plus
+        {0xffaa, 3, 1},                 // KP_Multiply: "&Play" shows
+    };
+    for (const auto& p : presses) {
+        const xcb_keycode_t code = keycodeOf(p.keysym);
+        QVERIFY(code != 0);
+        sendKey(ui.form->winId(), code, p.keysym == 0x002b ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ui.form->TrackBar2->value(), p.volume, 1000);
+        QTest::qWait(50);
+        QCOMPARE(ui.form->TrackBar2->value(), p.volume);
+        QCOMPARE(played, p.played);
+    }
 }
 
 void X11Test::screenshots_data()
