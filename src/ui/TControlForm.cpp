@@ -253,7 +253,13 @@ void TControlForm::followState()
 {
     Button1->setVisible(state_.playVisible());
     Button2->setVisible(state_.pauseVisible());
-    ButtonFav->setText(state_.favoriteCaption());
+    if (ButtonFav->text() != state_.favoriteCaption()) {
+        ButtonFav->setText(state_.favoriteCaption());
+        // The longer "Remove from &Favorites" must fit too: the font is measured again.
+        if (!visualizerShown()) {
+            FormResize();
+        }
+    }
     setWindowTitle(state_.caption());
     ButtonSel->setToolTip(state_.sourceHint());
 }

@@ -176,19 +176,27 @@ void ControlFormTest::layoutFollowsTheClientSize()
 void ControlFormTest::fontIsTheLargestAtWhichEveryCaptionFits_data()
 {
     QTest::addColumn<QSize>("client");
-    QTest::newRow("designed") << QSize(380, 160);
-    QTest::newRow("large") << QSize(900, 420);
-    QTest::newRow("narrow") << QSize(260, 300);
-    QTest::newRow("too small for any caption") << QSize(120, 40);
+    // The favourite caption turns to "Remove from &Favorites" while the window shows.
+    QTest::addColumn<bool>("favourite");
+    QTest::newRow("designed") << QSize(380, 160) << false;
+    QTest::newRow("designed, a favourite") << QSize(380, 160) << true;
+    QTest::newRow("large") << QSize(900, 420) << false;
+    QTest::newRow("narrow, a favourite") << QSize(260, 300) << true;
+    QTest::newRow("too small for any caption") << QSize(120, 40) << false;
 }
 
 void ControlFormTest::fontIsTheLargestAtWhichEveryCaptionFits()
 {
     QFETCH(QSize, client);
+    QFETCH(bool, favourite);
     UiFixture ui;
     TControlForm& f = *ui.form;
     f.resize(client);
     f.show();
+    if (favourite) {
+        ui.state.setFavoriteCaption(PlayerActions::removeFromFavoritesCaption());
+        QCOMPARE(f.ButtonFav->text(), PlayerActions::removeFromFavoritesCaption());
+    }
     QCOMPARE(f.Button3->size(), computeControlLayout(client).button3.size());
     const int s = f.pictureSize();
     const int points = f.Button1->font().pointSize();
