@@ -1,6 +1,7 @@
 // The real program on a private session bus, driven as a desktop drives it: its media-player
-// remote (MPRIS) pauses, goes on, skips and seeks what is heard, reports the current file and
-// ends the program; its balloons reach the desktop's notification service with no tray around.
+// remote (MPRIS) pauses, goes on, skips, seeks and opens what is heard, reports the current
+// file and ends the program; its balloons reach the desktop's notification service with no tray
+// around.
 
 #include "PlayerRun.h"
 #include "PrivateSessionBus.h"
@@ -135,7 +136,7 @@ TEST(ProgramRemote, PausesSkipsSeeksReportsAndQuitsTheRealPlayer)
 
     PlayerRun run;
     ASSERT_TRUE(run.isValid());
-    run.addTone("a.wav", 400, 6.0);
+    const QString first = run.addTone("a.wav", 400, 6.0);
     const QString second = run.addTone("b.wav", 600, 6.0);
     run.addTone("c.wav", 800, 6.0);
     run.writeSettings(
@@ -204,12 +205,22 @@ TEST(ProgramRemote, PausesSkipsSeeksReportsAndQuitsTheRealPlayer)
     EXPECT_EQ(toneOrder(run.heard(), {400, 600, 800}), (std::vector<int>{600, 600, 800}))
         << describe(run.heard());
 
+    // OpenUri plays the file as if it had been dropped on the control window.
+    ASSERT_EQ(desktop.call("OpenUri", {QUrl::fromLocalFile(first).toString()}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(desktop.waitUntil(
+        [&] {
+            return desktop.metadata().value("xesam:title").toString() == "a" &&
+                   desktop.positionUs() > 300'000;
+        },
+        2 * kSecond));
+
     // Quit ends the program through "Exit", which remembers the position.
     QDBusMessage quit = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
     EXPECT_EQ(desktop.send(quit).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(run.runner().waitForExit(5 * kSecond), 0);
-    EXPECT_EQ(run.setting("LastPlayedFilename"), run.musicFolder() + "/c.wav");
+    EXPECT_EQ(run.setting("LastPlayedFilename"), first);
     EXPECT_GT(run.setting("LastPlayedTime").toLongLong(), 0);
 }
 
