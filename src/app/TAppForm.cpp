@@ -122,13 +122,13 @@ void TAppForm::createPlayer()
     state_ = std::make_unique<ControlWindowState>();
     controlForm_ = std::make_unique<TControlForm>(*actions_, *state_, *settings_);
     actions_->addShortcutsTo(controlForm_.get());
+    stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
     trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, *controlForm_);
     player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
         *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
         *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt"))});
     mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
     mpris_->publish();
-    stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
 }
 
 // A wrong library version or an output that cannot be opened ends the program once the user

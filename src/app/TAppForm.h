@@ -117,8 +117,8 @@ private:
     std::unique_ptr<velmora::PlayerActions> actions_;
     std::unique_ptr<velmora::ControlWindowState> state_;
     std::unique_ptr<velmora::TControlForm> controlForm_;
+    std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
-    std::unique_ptr<velmora::StayOnTop> stayOnTop_;
 };
