@@ -2,15 +2,27 @@
 
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SleepWatcher.h"
+#include "playback/AudioStartup.h"
+#include "playback/MessageBoxReporter.h"
+#include "playback/PlayerSession.h"
 #include "stats/StatisticsStore.h"
+#include "ui/ControlWindowState.h"
+#include "ui/MprisService.h"
+#include "ui/PlayerActions.h"
+#include "ui/TControlForm.h"
+#include "ui/TrayIcon.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
+#include <QSlider>
 
 #include <csignal>
 
@@ -28,7 +40,13 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
     FormCreate();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    // The player closes its track before the output goes; the windows go after it.
+    mpris_.reset();
+    player_.reset();
+    playback::stopAudioOutput();
+}
 
 void TAppForm::createTimers()
 {
@@ -78,20 +96,120 @@ void TAppForm::FormCreate()
     readIdentity(); // 1
     // 2. Files dropped from other programs need no permission here: the control window takes
     //    them through drag and drop.
-    chooseDataFolder(); // 3
-    openStatistics();   // 4
-    openSettings();     // 5
-    // 6. The shared lists MusicList, MyPlayList, PlayHistoryList, ErrorList, FavoritesList.
-    // 7. FavoritesList from favorites.txt.
+    chooseDataFolder();       // 3
+    openStatistics();         // 4
+    openSettings();           // 5
+    createPlayer();           // 6. The shared lists live in the player session.
+    player_->loadFavorites(); // 7
     // 8. Audio output rate 44100; PlaybackTempo, PlaybackPitch, PlaybackFrequency.
     // 9. The name of the first audio output device.
-    // 10-12. Audio library version and initialisation; a failure ends the program.
-    // 13. The media-player engine.
-    // 14-17. The control window: created, placed, snapping, shown; then GeometrySaveEnabled.
-    // 18. The folder scan of SourceDirectory, which arms TimerPlay when done.
-    // 19-23. Menu states from the settings: engine, normalization, notifications, shuffle,
-    //        loop.
+    startAudio(); // 10-12
+    // 13. The media-player engine is made the first time it is used.
+    showControlForm();            // 14-17
+    player_->startStoredSource(); // 18
+    applyMenuStates();            // 19-23
     // 24. The theme list and the stored theme.
+    connectCommands();
+}
+
+// The menu and actions, the control window (not shown yet), the tray icon and the player
+// session that owns the lists and the playing parts.
+void TAppForm::createPlayer()
+{
+    reporter_ = std::make_unique<playback::MessageBoxReporter>();
+    actions_ = std::make_unique<PlayerActions>();
+    state_ = std::make_unique<ControlWindowState>();
+    controlForm_ = std::make_unique<TControlForm>(*actions_, *state_, *settings_);
+    actions_->addShortcutsTo(controlForm_.get());
+    trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, *controlForm_);
+    player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
+        *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
+        *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt"))});
+    mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
+    mpris_->publish();
+}
+
+// A wrong library version or an output that cannot be opened ends the program once the user
+// has read why.
+void TAppForm::startAudio()
+{
+    if (const auto failure = playback::startAudioOutput()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        box.exec();
+        requestEnd();
+    }
+}
+
+void TAppForm::showControlForm()
+{
+    controlForm_->placeAtStart();
+    controlForm_->setScreenSnap(settings_->readString(QStringLiteral("ScreenSnap")) != "OFF");
+    controlForm_->showForm();
+    setGeometrySaveEnabled(true);
+}
+
+void TAppForm::applyMenuStates()
+{
+    actions_->applySettings(*settings_);
+    player_->takeEngineFromMenu();
+}
+
+// Every command reaches its handler from here; the control window, the tray icon, the keys
+// and the media-player remote only trigger the entries.
+void TAppForm::connectCommands()
+{
+    PlayerActions& a = *actions_;
+    playback::PlayerSession& p = *player_;
+    library::TrackSelection& selection = p.selection();
+    using P = playback::PlayerSession;
+    const std::pair<QAction*, void (P::*)()> handlers[] = {
+        {a.Play1, &P::Play1Click},
+        {a.Pause1, &P::Pause1Click},
+        {a.Stop1, &P::Stop1Click},
+        {a.Rewind1, &P::Rewind1Click},
+        {a.FastForward1, &P::FastForward1Click},
+        {a.LoadBass1, &P::LoadBass1Click},
+        {a.UnloadBass1, &P::UnloadBass1Click},
+        {a.AddtoFavorites1, &P::AddtoFavorites1Click},
+        {a.SelectSource1, &P::SelectSource1Click},
+        {a.SelectFiles1, &P::SelectFiles1Click},
+    };
+    for (const auto& [action, handler] : handlers) {
+        connect(action, &QAction::triggered, &p, handler);
+    }
+    connect(a.Next1, &QAction::triggered, &p, [&selection] { selection.Next1Click(); });
+    connect(a.Previous1, &QAction::triggered, &p, [&selection] { selection.Previous1Click(); });
+    // Qt has flipped the check mark already; the selection's handlers flip it themselves.
+    connect(a.Shuffle1, &QAction::triggered, &p, [&a, &selection](bool checked) {
+        a.Shuffle1->setChecked(!checked);
+        selection.Shuffle1Click();
+    });
+    connect(a.Loop1, &QAction::triggered, &p, [&a, &selection](bool checked) {
+        a.Loop1->setChecked(!checked);
+        selection.Loop1Click();
+    });
+    connect(a.Bass1, &QAction::toggled, &p, [&p](bool on) {
+        if (on) {
+            p.Bass1Click();
+        }
+    });
+    connect(a.MPlayer1, &QAction::toggled, &p, [&p](bool on) {
+        if (on) {
+            p.MPlayer1Click();
+        }
+    });
+    a.connectSettings(*settings_);
+    connect(a.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+    connect(a.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
+
+    TControlForm& form = *controlForm_;
+    connect(form.TrackBar1, &QSlider::valueChanged, &p, &P::TrackBar1Change);
+    connect(form.TrackBar2, &QSlider::valueChanged, &p, &P::TrackBar2Change);
+    connect(form.TimerVolume, &QTimer::timeout, &p, &P::TimerVolumeTimer);
+    connect(&form, &TControlForm::filesDropped, &p, &P::WMDropFiles);
+    connect(&form, &TControlForm::closeCommand, this, &TAppForm::Exit1Click);
+    connect(&TimerTrackBar, &QTimer::timeout, &p, &P::TimerTrackBarTimer);
+    connect(&TimerPlay, &QTimer::timeout, &p, &P::TimerPlayTimer);
 }
 
 void TAppForm::readIdentity()
@@ -141,13 +259,11 @@ void TAppForm::FormCloseQuery(bool& CanClose)
     CanClose = true;
 }
 
-// Remembers the playing position of the open track. Playback supplies the position; with no
-// track open it is 0. Kept as a 64-bit number: byte positions pass 2 GiB in long files.
 void TAppForm::SarkiSaniyeHatirla()
 {
-    const qint64 position = 0;
-    settings_->writeInt64(QStringLiteral("LastPlayedTime"), position);
-    settings_->saveQuietly();
+    if (player_) {
+        player_->SarkiSaniyeHatirla();
+    }
 }
 
 void TAppForm::ResettoDefaults1Click()
@@ -157,11 +273,19 @@ void TAppForm::ResettoDefaults1Click()
                       QStringLiteral("Restart Application?"))) {
         return;
     }
-    geometrySaveEnabled_ = false;
+    setGeometrySaveEnabled(false);
     QFile::remove(settings_->filePath());
     QCoreApplication::processEvents();
     QProcess::startDetached(paths_.executable, QStringList());
     requestEnd();
+}
+
+void TAppForm::setGeometrySaveEnabled(bool enabled)
+{
+    geometrySaveEnabled_ = enabled;
+    if (controlForm_) {
+        controlForm_->setGeometrySaveEnabled(enabled);
+    }
 }
 
 void TAppForm::requestEnd()

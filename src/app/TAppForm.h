@@ -11,10 +11,19 @@
 #include <memory>
 
 namespace velmora {
+class ControlWindowState;
+class MprisService;
+class PlayerActions;
 class SettingsStore;
 class SignalWatcher;
 class SleepWatcher;
 class StatisticsStore;
+class TControlForm;
+class TrayIcon;
+namespace playback {
+class MessageBoxReporter;
+class PlayerSession;
+} // namespace playback
 } // namespace velmora
 
 class TAppForm : public QWidget
@@ -39,6 +48,9 @@ public:
     QString dataFolder() const { return dataFolder_.path(); }
     velmora::SettingsStore& settings() { return *settings_; }
     velmora::StatisticsStore& statistics() { return *statistics_; }
+    velmora::PlayerActions& actions() { return *actions_; }
+    velmora::TControlForm& controlForm() { return *controlForm_; }
+    velmora::playback::PlayerSession& player() { return *player_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -47,7 +59,7 @@ public:
 
     // While false the control window does not save its geometry.
     bool geometrySaveEnabled() const { return geometrySaveEnabled_; }
-    void setGeometrySaveEnabled(bool enabled) { geometrySaveEnabled_ = enabled; }
+    void setGeometrySaveEnabled(bool enabled);
 
     // The main object's timers. Their handlers belong to the parts that own them and are
     // connected there.
@@ -80,6 +92,11 @@ private:
     void chooseDataFolder();
     void openStatistics();
     void openSettings();
+    void createPlayer();
+    void startAudio();
+    void showControlForm();
+    void applyMenuStates();
+    void connectCommands();
     void SarkiSaniyeHatirla();
     void showError(const QString& message);
 
@@ -93,4 +110,12 @@ private:
     velmora::SleepWatcher* sleepWatcher_ = nullptr;
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
+    // Declared in the order they are made; they go in the reverse order.
+    std::unique_ptr<velmora::playback::MessageBoxReporter> reporter_;
+    std::unique_ptr<velmora::PlayerActions> actions_;
+    std::unique_ptr<velmora::ControlWindowState> state_;
+    std::unique_ptr<velmora::TControlForm> controlForm_;
+    std::unique_ptr<velmora::TrayIcon> trayIcon_;
+    std::unique_ptr<velmora::playback::PlayerSession> player_;
+    std::unique_ptr<velmora::MprisService> mpris_;
 };

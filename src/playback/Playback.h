@@ -1,0 +1,123 @@
+#pragma once
+// The playback engine's state and operations: opening and starting the current file on the
+// selected engine, the transport commands, positions, engine switch and output re-init.
+//
+// Threads: everything here runs on the user-interface thread. The audio library's end-of-track
+// notice arrives on a library thread and reaches this object only through TrackEndRelay.
+
+#include "audio/AudioLibrary.h"
+#include "playback/MediaPlayerEngine.h"
+#include "playback/PlaybackHost.h"
+#include "playback/PlaybackTypes.h"
+#include "playback/PositionDisplay.h"
+#include "playback/TrackEndRelay.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace velmora {
+class SettingsStore;
+}
+
+namespace velmora::playback {
+
+class MessageReporter;
+
+class Playback : public QObject
+{
+    Q_OBJECT
+public:
+    // `hooks` may be null (no effects, no normalisation). The objects passed must outlive this.
+    Playback(PlaybackHost& host, MessageReporter& reporter, SettingsStore& settings,
+             StartStepHooks* hooks = nullptr, QObject* parent = nullptr);
+    // Frees the open channel, so no end notice can reach a dead object.
+    ~Playback() override;
+
+    // --- State ------------------------------------------------------------------------------
+    audio::Handle CurrentChannel() const { return currentChannel_; }
+    int64_t TrackLength() const { return trackLength_; }
+    bool TempoWrapped() const { return tempoWrapped_; }
+    audio::Handle MidiSoundFont() const { return midiSoundFont_; }
+    int PlaybackFrequency() const { return playbackFrequency_; }
+    bool Paused() const { return paused_; }
+    // Set when the track selector has started a track (it counts as playing then).
+    void setPaused(bool paused) { paused_ = paused; }
+    EngineKind engine() const { return engine_; }
+    // The engine chosen at start from the setting, before anything is opened.
+    void setInitialEngine(EngineKind engine) { engine_ = engine; }
+    const EffectHandles& effects() const { return effects_; }
+    MediaPlayerEngine& mediaPlayer() { return media_; }
+    TrackEndRelay& endRelay() { return relay_; }
+
+    // --- Opening and starting ---------------------------------------------------------------
+    // Opens the host's current file on the selected engine and starts it when CalmayaBasla.
+    // A file that cannot be opened is reported and leaves channel 0 and length 0.
+    void GoreveBasla(bool CalmayaBasla);
+    // The start step on CurrentChannel (BASS engine). Run again on the same open track (Play),
+    // it resumes the channel and reuses the effects and the end notice already on it.
+    void BassYukluSarkiyiCalalim();
+
+    // --- Transport --------------------------------------------------------------------------
+    void Play();
+    void Pause();
+    void Stop();
+    // 10 seconds back (to 0 at most).
+    void Rewind();
+    // 10 seconds forward, or the next track when fewer than 10 seconds are left.
+    void FastForward();
+
+    // TimerTrackBarTimer: the slider position and caption for the position now.
+    TrackBarView TimerTrackBarTimer() const;
+    // TrackBar1Change (a user move): seeks to the slider's share of the track. Returns false
+    // when nothing is open, in which case the slider goes back to 0.
+    bool seekToSlider(int slider);
+
+    // SarkiSaniyeHatirla: stores the position (64-bit) in LastPlayedTime and saves quietly.
+    void SarkiSaniyeHatirla();
+    // Moves the open track to `WhatTime` (bytes on BASS, ms on MPlayer).
+    void CalanSarkininSaniyesiniDegistir(int64_t WhatTime);
+
+    // --- Engines and output -----------------------------------------------------------------
+    // Bass1Click / MPlayer1Click: switches engine and reopens the current file from its start.
+    // Selecting the engine in force does nothing. Returns whether it switched.
+    bool selectEngine(EngineKind engine);
+    // Frees and opens the audio output again and reopens the current file where it stood.
+    void BassKapatAc();
+    // The hidden "Load Bass (Manual)" and "Unload Bass (Manual)".
+    void LoadBass();
+    void UnloadBass();
+
+    // Sets the program's output volume from the volume slider (both engines).
+    void applyVolume(int slider, ChannelMode mode);
+
+private:
+    void openOnLibrary(const QString& path);
+    void openOnMediaPlayer(const QString& path);
+    void freeCurrentChannel();
+    void onTrackEnded();
+    int64_t currentPosition() const;
+
+    PlaybackHost& host_;
+    MessageReporter& reporter_;
+    SettingsStore& settings_;
+    StartStepHooks defaultHooks_;
+    StartStepHooks& hooks_;
+    TrackEndRelay relay_;
+    MediaPlayerEngine media_;
+
+    EngineKind engine_ = EngineKind::Bass;
+    audio::Handle currentChannel_ = 0;
+    int64_t trackLength_ = 0;
+    bool tempoWrapped_ = false;
+    audio::Handle midiSoundFont_ = 0;
+    int playbackFrequency_ = 0;
+    bool paused_ = false;
+
+    // The channel the start step last ran on, with what it hung there.
+    audio::Handle startedChannel_ = 0;
+    EffectHandles effects_;
+};
+
+} // namespace velmora::playback

@@ -1,0 +1,394 @@
+#include "playback/PlayerSession.h"
+
+#include "app/SettingsStore.h"
+#include "audio/AudioLibrary.h"
+#include "library/Favorites.h"
+#include "library/TrackSelection.h"
+#include "playback/OutputVolume.h"
+#include "playback/Playback.h"
+#include "stats/StatisticsStore.h"
+#include "ui/ControlWindowState.h"
+#include "ui/PlayerActions.h"
+#include "ui/TControlForm.h"
+#include "ui/TrayIcon.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+namespace velmora::playback {
+
+PlayerSession::PlayerSession(const Parts& parts, QObject* parent)
+    : QObject(parent), parts_(parts),
+      favorites_(std::make_unique<library::Favorites>(parts.favoritesPath)),
+      selection_(std::make_unique<library::TrackSelection>(
+          static_cast<library::TrackSelectionHost&>(*this), parts.settings, *favorites_)),
+      library_(std::make_unique<library::MusicLibrary>(static_cast<library::LibraryHost&>(*this),
+                                                       parts.settings, *selection_)),
+      playback_(std::make_unique<Playback>(static_cast<PlaybackHost&>(*this), parts.reporter,
+                                           parts.settings))
+{}
+
+PlayerSession::~PlayerSession()
+{
+    library_.reset(); // no scan result arrives from here on
+    playback_.reset();
+}
+
+// --- Start-up ------------------------------------------------------------------------------
+
+void PlayerSession::loadFavorites()
+{
+    favorites_->load();
+}
+
+void PlayerSession::takeEngineFromMenu()
+{
+    playback_->setInitialEngine(parts_.actions.MPlayer1->isChecked() ? EngineKind::MPlayer
+                                                                     : EngineKind::Bass);
+}
+
+void PlayerSession::startStoredSource()
+{
+    library_->startStoredSource();
+}
+
+// --- Handlers ------------------------------------------------------------------------------
+
+void PlayerSession::Play1Click()
+{
+    playback_->Play();
+}
+
+void PlayerSession::Pause1Click()
+{
+    playback_->Pause();
+}
+
+void PlayerSession::Stop1Click()
+{
+    playback_->Stop();
+}
+
+void PlayerSession::Rewind1Click()
+{
+    playback_->Rewind();
+}
+
+void PlayerSession::FastForward1Click()
+{
+    playback_->FastForward();
+}
+
+void PlayerSession::Bass1Click()
+{
+    playback_->selectEngine(EngineKind::Bass);
+}
+
+void PlayerSession::MPlayer1Click()
+{
+    playback_->selectEngine(EngineKind::MPlayer);
+}
+
+void PlayerSession::LoadBass1Click()
+{
+    playback_->LoadBass();
+}
+
+void PlayerSession::UnloadBass1Click()
+{
+    playback_->UnloadBass();
+}
+
+void PlayerSession::AddtoFavorites1Click()
+{
+    const auto caption =
+        favorites_->ButtonFavClick(selection_->CurrentFile(), parts_.state.favoriteCaption());
+    if (caption) {
+        setFavouriteCaption(*caption);
+    }
+}
+
+void PlayerSession::SelectSource1Click()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        nullptr, QStringLiteral("Select folder:"), library_->lastChosenFolder());
+    library_->folderChosen(folder);
+}
+
+QString PlayerSession::audioFileFilter()
+{
+    return QStringLiteral("Audio Files (*.mp4 *.mp3 *.mp2 *.mp1 *.aac *.m4a *.ogg *.opus *.mid "
+                          "*.midi *.aiff *.wav *.flac *.wv *.mod *.s3m *.wma *.webm);;"
+                          "Any File (*)");
+}
+
+void PlayerSession::SelectFiles1Click()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        nullptr, QString(), library_->lastChosenFolder(), audioFileFilter());
+    if (!files.isEmpty()) {
+        library_->filesChosen(files);
+    }
+}
+
+void PlayerSession::WMDropFiles(const QStringList& paths)
+{
+    library_->itemsDropped(paths);
+}
+
+void PlayerSession::TimerPlayTimer()
+{
+    selection_->TimerPlayTimer();
+}
+
+void PlayerSession::TimerTrackBarTimer()
+{
+    const TrackBarView view = playback_->TimerTrackBarTimer();
+    if (view.slider) {
+        const QSignalBlocker detached(parts_.controlForm.TrackBar1);
+        parts_.controlForm.TrackBar1->setValue(*view.slider);
+    }
+    parts_.state.setCaption(view.caption);
+}
+
+void PlayerSession::TimerVolumeTimer()
+{
+    // A slider moved here runs its change handler, which writes the volume back in whole steps.
+    if (const auto slider = OutputVolume::follow(channelMode())) {
+        parts_.controlForm.TrackBar2->setValue(*slider);
+    }
+}
+
+void PlayerSession::TrackBar1Change(int position)
+{
+    if (!playback_->seekToSlider(position)) {
+        const QSignalBlocker detached(parts_.controlForm.TrackBar1);
+        parts_.controlForm.TrackBar1->setValue(0);
+    }
+}
+
+void PlayerSession::TrackBar2Change(int position)
+{
+    playback_->applyVolume(position, channelMode());
+}
+
+void PlayerSession::SarkiSaniyeHatirla()
+{
+    playback_->SarkiSaniyeHatirla();
+}
+
+ChannelMode PlayerSession::channelMode() const
+{
+    if (parts_.actions.Left1->isChecked()) {
+        return ChannelMode::Left;
+    }
+    if (parts_.actions.Right1->isChecked()) {
+        return ChannelMode::Right;
+    }
+    return ChannelMode::Stereo;
+}
+
+// --- PlayerStatus --------------------------------------------------------------------------
+
+QString PlayerSession::currentFile() const
+{
+    return selection_->CurrentFile();
+}
+
+qint64 PlayerSession::positionMs() const
+{
+    if (playback_->TrackLength() <= 0) {
+        return 0;
+    }
+    if (playback_->engine() == EngineKind::MPlayer) {
+        return playback_->mediaPlayer().position();
+    }
+    const audio::Handle ch = playback_->CurrentChannel();
+    const double seconds = audio::bytesToSeconds(ch, audio::position(ch));
+    return seconds > 0 ? qint64(seconds * 1000) : 0;
+}
+
+qint64 PlayerSession::lengthMs() const
+{
+    if (playback_->TrackLength() <= 0) {
+        return 0;
+    }
+    if (playback_->engine() == EngineKind::MPlayer) {
+        return playback_->TrackLength();
+    }
+    const double seconds =
+        audio::bytesToSeconds(playback_->CurrentChannel(), playback_->TrackLength());
+    return seconds > 0 ? qint64(seconds * 1000) : 0;
+}
+
+bool PlayerSession::isPaused() const
+{
+    return playback_->Paused();
+}
+
+// --- library::TrackSelectionHost -------------------------------------------------------------
+
+bool PlayerSession::shuffleChecked() const
+{
+    return parts_.actions.Shuffle1->isChecked();
+}
+
+void PlayerSession::setShuffleChecked(bool on)
+{
+    parts_.actions.Shuffle1->setChecked(on);
+}
+
+bool PlayerSession::loopChecked() const
+{
+    return parts_.actions.Loop1->isChecked();
+}
+
+void PlayerSession::setLoopChecked(bool on)
+{
+    parts_.actions.Loop1->setChecked(on);
+}
+
+bool PlayerSession::playNotificationsOn() const
+{
+    return parts_.actions.playNotificationsOn();
+}
+
+bool PlayerSession::djEnabled() const
+{
+    return !parts_.actions.DjNone1->isChecked();
+}
+
+void PlayerSession::showBalloon(const QString& text)
+{
+    parts_.tray.showBalloon(text);
+}
+
+void PlayerSession::clearBalloon()
+{
+    parts_.tray.clearBalloon();
+}
+
+void PlayerSession::setTrayHint(const QString&)
+{
+    // The icon makes the same text from the file and the product name, cut to what fits.
+    parts_.tray.setHint(selection_->CurrentFile(), parts_.productName);
+}
+
+QString PlayerSession::productName() const
+{
+    return parts_.productName;
+}
+
+void PlayerSession::setFavouriteCaption(const QString& caption)
+{
+    parts_.state.setFavoriteCaption(caption);
+    parts_.actions.AddtoFavorites1->setText(caption);
+}
+
+QString PlayerSession::controlCaption() const
+{
+    return parts_.state.caption();
+}
+
+void PlayerSession::setControlCaption(const QString& caption)
+{
+    parts_.state.setCaption(caption);
+}
+
+void PlayerSession::IstatistikEkleSarkiBasladi(const QString& sarkiAdi)
+{
+    parts_.statistics.IstatistikEkleSarkiBasladi(sarkiAdi);
+}
+
+void PlayerSession::DjAnonsYap(const QString&)
+{
+    // The DJ voice joins here.
+}
+
+void PlayerSession::GoreveBasla(bool calmayaBasla)
+{
+    playback_->GoreveBasla(calmayaBasla);
+}
+
+void PlayerSession::showPauseButton()
+{
+    parts_.state.showPlaying(parts_.actions.Visualizer1->isChecked());
+}
+
+void PlayerSession::clearPaused()
+{
+    playback_->setPaused(false);
+}
+
+void PlayerSession::disarmTimerPlay()
+{
+    parts_.timerPlay.stop();
+}
+
+void PlayerSession::CalanSarkininSaniyesiniDegistir(qint64 whatTime)
+{
+    playback_->CalanSarkininSaniyesiniDegistir(whatTime);
+}
+
+// --- library::LibraryHost ------------------------------------------------------------------
+
+void PlayerSession::setSourceButtonHint(const QString& hint, bool show)
+{
+    parts_.state.setSourceHint(show ? hint : QString());
+}
+
+void PlayerSession::armTimerPlay()
+{
+    parts_.timerPlay.start();
+}
+
+// --- PlaybackHost --------------------------------------------------------------------------
+
+QString PlayerSession::currentFileName() const
+{
+    return selection_->CurrentFileName();
+}
+
+qint64 PlayerSession::currentIndex() const
+{
+    return selection_->CurrentIndex();
+}
+
+void PlayerSession::resetPositionSlider()
+{
+    QSlider* slider = parts_.controlForm.TrackBar1;
+    const QSignalBlocker detached(slider);
+    slider->setRange(0, kPositionSliderMax);
+    slider->setValue(0);
+}
+
+void PlayerSession::showPlayState(bool playing)
+{
+    const bool visualizer = parts_.actions.Visualizer1->isChecked();
+    if (playing) {
+        parts_.state.showPlaying(visualizer);
+    } else {
+        parts_.state.showStopped(visualizer);
+    }
+}
+
+void PlayerSession::playTrack(qint64 index)
+{
+    selection_->SiradakiSarkiCal(index);
+}
+
+void PlayerSession::recordFinish(const QString& fileName)
+{
+    parts_.statistics.IstatistikEkleSarkiBitti(fileName);
+}
+
+void PlayerSession::processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace velmora::playback

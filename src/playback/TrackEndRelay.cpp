@@ -1,0 +1,49 @@
+#include "playback/TrackEndRelay.h"
+
+#include <QMetaObject>
+
+namespace velmora::playback {
+
+TrackEndRelay::TrackEndRelay(QObject* parent) : QObject(parent) {}
+
+uint64_t TrackEndRelay::newTrack()
+{
+    armedSync_ = 0;
+    armedChannel_ = 0;
+    return ++serial_;
+}
+
+audio::Handle TrackEndRelay::armLibraryEnd(audio::Handle channel)
+{
+    const audio::Handle sync = audio::setEndSync(channel, &TrackEndRelay::libraryEndProc, this);
+    if (sync != 0) {
+        armedSync_ = sync;
+        armedChannel_ = channel;
+        armedSerial_ = serial_;
+    }
+    return sync;
+}
+
+void TrackEndRelay::mediaEnded()
+{
+    emit trackEnded();
+}
+
+void TrackEndRelay::libraryEndProc(audio::Handle sync, audio::Handle channel, uint32_t, void* user)
+{
+    // A library thread: post and return. The event dies with the relay if it is gone first.
+    auto* relay = static_cast<TrackEndRelay*>(user);
+    QMetaObject::invokeMethod(
+        relay, [relay, sync, channel] { relay->deliverLibraryEnd(sync, channel); },
+        Qt::QueuedConnection);
+}
+
+void TrackEndRelay::deliverLibraryEnd(audio::Handle sync, audio::Handle channel)
+{
+    if (!armed() || sync != armedSync_ || channel != armedChannel_) {
+        return; // about a track that has been left already
+    }
+    emit trackEnded();
+}
+
+} // namespace velmora::playback

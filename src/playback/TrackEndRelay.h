@@ -1,0 +1,54 @@
+#pragma once
+// The one road by which "the track has ended" reaches the user-interface thread, for both
+// engines.
+//
+// Threads: the audio library calls the end sync on one of its own threads; that call only
+// posts an event, tagged with the sync it came from, to this object's thread (the UI thread).
+// Everything else here, and the trackEnded signal, belongs to the UI thread. Each opened track
+// gets a new serial; an event that was armed under an older serial, or that names another sync
+// than the one armed now, is dropped, so a late notice about a track that was already left
+// never moves the player on.
+
+#include "audio/AudioLibrary.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+namespace velmora::playback {
+
+class TrackEndRelay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrackEndRelay(QObject* parent = nullptr);
+
+    // A new track is being opened: whatever was armed before is void. Returns the new serial.
+    uint64_t newTrack();
+    uint64_t serial() const { return serial_; }
+
+    // Registers the end sync on `channel` for the current track. Returns the sync handle, 0 when
+    // the library refused (a channel that failed to open).
+    audio::Handle armLibraryEnd(audio::Handle channel);
+    // Whether an end notice is armed for the current track.
+    bool armed() const { return armedSync_ != 0 && armedSerial_ == serial_; }
+
+    // The media player reached the end of the current track (already on the UI thread).
+    void mediaEnded();
+
+signals:
+    // The current track played to its natural end. UI thread.
+    void trackEnded();
+
+private:
+    static void libraryEndProc(audio::Handle sync, audio::Handle channel, uint32_t data,
+                               void* user);
+    void deliverLibraryEnd(audio::Handle sync, audio::Handle channel);
+
+    uint64_t serial_ = 0;
+    uint64_t armedSerial_ = 0;
+    audio::Handle armedSync_ = 0;
+    audio::Handle armedChannel_ = 0;
+};
+
+} // namespace velmora::playback
