@@ -29,7 +29,7 @@ PlayerSession::PlayerSession(const Parts& parts, QObject* parent)
       library_(std::make_unique<library::MusicLibrary>(static_cast<library::LibraryHost&>(*this),
                                                        parts.settings, *selection_)),
       playback_(std::make_unique<Playback>(static_cast<PlaybackHost&>(*this), parts.reporter,
-                                           parts.settings))
+                                           parts.settings, parts.hooks))
 {}
 
 PlayerSession::~PlayerSession()

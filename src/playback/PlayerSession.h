@@ -61,6 +61,7 @@ public:
         MessageReporter& reporter;
         QString productName;
         QString favoritesPath; // DataFolder + "favorites.txt"
+        StartStepHooks* hooks = nullptr; // effects and normalisation in the start step
     };
 
     explicit PlayerSession(const Parts& parts, QObject* parent = nullptr);
