@@ -61,7 +61,8 @@ public:
         MessageReporter& reporter;
         QString productName;
         QString favoritesPath; // DataFolder + "favorites.txt"
-        StartStepHooks* hooks = nullptr; // effects and normalisation in the start step
+        // Effects and normalisation in the start step.
+        StartStepHooks* hooks = nullptr;
     };
 
     explicit PlayerSession(const Parts& parts, QObject* parent = nullptr);

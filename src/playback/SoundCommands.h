@@ -62,6 +62,7 @@ public:
     // Stereo, Left, Right: the group has checked the entry; the volume is set again.
     void channelModeChanged();
 
+    SoundShaping& shaping() { return parts_.shaping; }
     SkipLoudRule& skipLoud() { return skipLoud_; }
     DeviceWatch& devices() { return devices_; }
     // The secondary windows of this part still open, oldest first.

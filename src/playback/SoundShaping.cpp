@@ -85,8 +85,23 @@ void SoundShaping::effectSwitched(DspEffects::Kind kind)
 {
     if (action(kind)->isChecked()) {
         load(kind);
-    } else {
-        dsp_.unload(kind);
+        return;
+    }
+    dsp_.unload(kind);
+    renderAgainFromHere();
+}
+
+void SoundShaping::renderAgainFromHere()
+{
+    // The library processes a few hundred ms ahead. Moving the track to the place being heard
+    // drops that and processes it again with the chain as it is now, so a switch is heard at
+    // once rather than a buffer's length later.
+    if (!playback_ || playback_->engine() != EngineKind::Bass) {
+        return;
+    }
+    const audio::Handle channel = playback_->CurrentChannel();
+    if (audio::isActive(channel) == audio::ActiveState::Playing) {
+        audio::setPosition(channel, audio::position(channel));
     }
 }
 
@@ -101,6 +116,7 @@ void SoundShaping::load(DspEffects::Kind kind)
         actions_.Bass1->trigger();
     }
     dsp_.load(kind, playback_->CurrentChannel());
+    renderAgainFromHere();
 }
 
 // --- Equaliser and tempo ------------------------------------------------------------------------

@@ -53,7 +53,8 @@ public:
     void Rotate1Execute() { effectSwitched(DspEffects::Kind::Rotate); }
     void Echo1Execute() { effectSwitched(DspEffects::Kind::Echo); }
     void Flanger1Execute() { effectSwitched(DspEffects::Kind::Flanger); }
-    // RotateLoad, EchoLoad, FlangerLoad on the current channel.
+    // RotateLoad, EchoLoad, FlangerLoad on the current channel. Switching an effect on or off
+    // is heard at once: what was processed ahead is processed again.
     void load(DspEffects::Kind kind);
 
     // --- Equaliser and tempo -------------------------------------------------------------------
@@ -73,6 +74,7 @@ public:
 
 private:
     void effectSwitched(DspEffects::Kind kind);
+    void renderAgainFromHere();
 
     SettingsStore& settings_;
     PlayerActions& actions_;
