@@ -34,8 +34,12 @@ function(velmora_add_test name)
         if(NOT T_OWN_MAIN)
             target_link_libraries(${name} PRIVATE GTest::gtest_main)
         endif()
+        # The environment goes through a launcher: gtest_discover_tests would pass only the
+        # list's first entry on as the ENVIRONMENT property.
+        set_target_properties(${name} PROPERTIES
+            CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS ${T_KIND})
+            PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_KIND})
     endif()
 endfunction()

@@ -52,6 +52,7 @@ public:
     velmora::StatisticsStore& statistics() { return *statistics_; }
     velmora::PlayerActions& actions() { return *actions_; }
     velmora::TControlForm& controlForm() { return *controlForm_; }
+    velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
 

@@ -190,6 +190,8 @@ void Playback::Stop()
     } else {
         audio::stop(currentChannel_);
         audio::setPosition(currentChannel_, 0);
+        // An end heard just before the stop must not start the next track.
+        relay_.voidPending();
     }
     host_.showPlayState(false);
     paused_ = true;

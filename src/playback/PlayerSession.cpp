@@ -6,6 +6,7 @@
 #include "library/TrackSelection.h"
 #include "playback/OutputVolume.h"
 #include "playback/Playback.h"
+#include "playback/loudness/PeakLevelNormalization.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/PlayerActions.h"
@@ -28,8 +29,9 @@ PlayerSession::PlayerSession(const Parts& parts, QObject* parent)
           static_cast<library::TrackSelectionHost&>(*this), parts.settings, *favorites_)),
       library_(std::make_unique<library::MusicLibrary>(static_cast<library::LibraryHost&>(*this),
                                                        parts.settings, *selection_)),
+      normalization_(std::make_unique<PeakLevelNormalization>(parts.settings)),
       playback_(std::make_unique<Playback>(static_cast<PlaybackHost&>(*this), parts.reporter,
-                                           parts.settings, parts.hooks))
+                                           parts.settings, static_cast<StartStepHooks*>(this)))
 {}
 
 PlayerSession::~PlayerSession()
@@ -389,6 +391,42 @@ void PlayerSession::recordFinish(const QString& fileName)
 void PlayerSession::processPendingEvents()
 {
     QCoreApplication::processEvents();
+}
+
+// --- StartStepHooks ------------------------------------------------------------------------
+
+bool PlayerSession::measureNormalisation(const QString& path)
+{
+    normalization_->measure(path, parts_.actions.PeakLevelNormalization1->isChecked());
+    return normalization_->boostPending();
+}
+
+void PlayerSession::applyNormalisation(audio::Handle channel)
+{
+    if (const auto volume = normalization_->apply()) {
+        audio::setAttribute(channel, audio::Attribute::Volume, *volume);
+    }
+}
+
+void PlayerSession::loadDspEffects(audio::Handle channel)
+{
+    if (parts_.hooks) {
+        parts_.hooks->loadDspEffects(channel);
+    }
+}
+
+void PlayerSession::updateEqualizer(const EffectHandles& effects)
+{
+    if (parts_.hooks) {
+        parts_.hooks->updateEqualizer(effects);
+    }
+}
+
+void PlayerSession::changeTempo(audio::Handle tempoStream)
+{
+    if (parts_.hooks) {
+        parts_.hooks->changeTempo(tempoStream);
+    }
 }
 
 } // namespace velmora::playback

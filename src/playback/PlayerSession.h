@@ -38,13 +38,15 @@ class TrackSelection;
 namespace velmora::playback {
 
 class MessageReporter;
+class PeakLevelNormalization;
 class Playback;
 
 class PlayerSession : public QObject,
                       public PlayerStatus,
                       private library::TrackSelectionHost,
                       private library::LibraryHost,
-                      private PlaybackHost
+                      private PlaybackHost,
+                      private StartStepHooks
 {
     Q_OBJECT
 public:
@@ -61,7 +63,7 @@ public:
         MessageReporter& reporter;
         QString productName;
         QString favoritesPath; // DataFolder + "favorites.txt"
-        // Effects and normalisation in the start step.
+        // The effects, equaliser and tempo steps of the start step.
         StartStepHooks* hooks = nullptr;
     };
 
@@ -73,6 +75,7 @@ public:
     library::TrackSelection& selection() { return *selection_; }
     library::MusicLibrary& library() { return *library_; }
     library::Favorites& favorites() { return *favorites_; }
+    PeakLevelNormalization& normalization() { return *normalization_; }
 
     // --- Start-up steps ---------------------------------------------------------------------
     // FavoritesList from favorites.txt.
@@ -153,10 +156,18 @@ private:
     void recordFinish(const QString& fileName) override;
     void processPendingEvents() override;
 
+    // StartStepHooks: the normalisation measure and apply; the rest goes to parts_.hooks.
+    bool measureNormalisation(const QString& path) override;
+    void applyNormalisation(audio::Handle channel) override;
+    void loadDspEffects(audio::Handle channel) override;
+    void updateEqualizer(const EffectHandles& effects) override;
+    void changeTempo(audio::Handle tempoStream) override;
+
     Parts parts_;
     std::unique_ptr<library::Favorites> favorites_;
     std::unique_ptr<library::TrackSelection> selection_;
     std::unique_ptr<library::MusicLibrary> library_;
+    std::unique_ptr<PeakLevelNormalization> normalization_;
     std::unique_ptr<Playback> playback_;
 };
 

@@ -5,6 +5,7 @@
 #include "playback/Playback.h"
 #include "playback/PlayerSession.h"
 #include "playback/SoundShaping.h"
+#include "playback/loudness/PeakLevelNormalization.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
 #include "ui/TFormDevices.h"

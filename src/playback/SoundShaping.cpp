@@ -1,20 +1,16 @@
 #include "playback/SoundShaping.h"
 
 #include "app/SettingsStore.h"
-#include "playback/ChannelOpener.h"
 #include "playback/Equalizer.h"
 #include "playback/Playback.h"
 #include "ui/PlayerActions.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 
 namespace velmora::playback {
 
 SoundShaping::SoundShaping(SettingsStore& settings, PlayerActions& actions)
-    : settings_(settings), actions_(actions), tempo_(TempoState::fromSettings(settings)),
-      normalization_(settings)
+    : settings_(settings), actions_(actions), tempo_(TempoState::fromSettings(settings))
 {}
 
 SoundShaping::~SoundShaping() = default;
@@ -58,25 +54,6 @@ void SoundShaping::changeTempo(audio::Handle tempoStream)
         tempo_.PlaybackFrequency = info.rate;
     }
     playback::BassTempoDegistir(tempoStream, tempo_);
-}
-
-bool SoundShaping::measureNormalisation(const QString& path)
-{
-    // A MIDI file is scanned with the font it will sound with.
-    audio::DecoderOptions options;
-    const QString font = programSoundFontPath();
-    if (QFileInfo::exists(font)) {
-        options.soundFontPath = QFile::encodeName(font).toStdString();
-    }
-    normalization_.measure(path, actions_.PeakLevelNormalization1->isChecked(), options);
-    return normalization_.boostPending();
-}
-
-void SoundShaping::applyNormalisation(audio::Handle channel)
-{
-    if (const auto volume = normalization_.apply()) {
-        audio::setAttribute(channel, audio::Attribute::Volume, *volume);
-    }
 }
 
 // --- Effect switches ----------------------------------------------------------------------------

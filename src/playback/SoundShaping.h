@@ -1,8 +1,9 @@
 #pragma once
 // What the player does to the sound of the open track on the library engine: the three DSP
-// effects, the equaliser and reverb, tempo, pitch and rate, and peak-level normalisation.
-// It is the start step's hook (StartStepHooks): every new channel gets the checked effects,
-// the stored equaliser, the tempo and the boost; and it carries the effect switches' commands.
+// effects, the equaliser and reverb, and tempo, pitch and rate. It serves the start step's
+// hooks for them (StartStepHooks; the player session adds the normalisation): every new
+// channel gets the checked effects, the stored equaliser and the tempo. It also carries the
+// effect switches' commands.
 //
 // Threads: user-interface thread only. The effect procs run on the audio library's update
 // thread, on state that DspEffects hands over (see DspEffects.h).
@@ -10,7 +11,6 @@
 #include "playback/DspEffects.h"
 #include "playback/PlaybackHost.h"
 #include "playback/Tempo.h"
-#include "playback/loudness/PeakLevelNormalization.h"
 
 #include <QString>
 
@@ -43,8 +43,6 @@ public:
     void loadDspEffects(audio::Handle channel) override;
     void updateEqualizer(const EffectHandles& effects) override;
     void changeTempo(audio::Handle tempoStream) override;
-    bool measureNormalisation(const QString& path) override;
-    void applyNormalisation(audio::Handle channel) override;
 
     // --- Effect switches ----------------------------------------------------------------------
     // Rotate1Execute, Echo1Execute, Flanger1Execute: the action has flipped its check mark;
@@ -68,7 +66,6 @@ public:
     // Frees and opens the output again, reopening the current track where it stood.
     void BassKapatAc();
 
-    PeakLevelNormalization& normalization() { return normalization_; }
     DspEffects& dsp() { return dsp_; }
     QAction* action(DspEffects::Kind kind) const;
 
@@ -81,7 +78,6 @@ private:
     Playback* playback_ = nullptr;
     DspEffects dsp_;
     TempoState tempo_;
-    PeakLevelNormalization normalization_;
 };
 
 } // namespace velmora::playback

@@ -10,7 +10,7 @@ uint64_t TrackEndRelay::newTrack()
 {
     armedSync_ = 0;
     armedChannel_ = 0;
-    return ++serial_;
+    return serial_.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 audio::Handle TrackEndRelay::armLibraryEnd(audio::Handle channel)
@@ -19,7 +19,6 @@ audio::Handle TrackEndRelay::armLibraryEnd(audio::Handle channel)
     if (sync != 0) {
         armedSync_ = sync;
         armedChannel_ = channel;
-        armedSerial_ = serial_;
     }
     return sync;
 }
@@ -33,14 +32,15 @@ void TrackEndRelay::libraryEndProc(audio::Handle sync, audio::Handle channel, ui
 {
     // A library thread: post and return. The event dies with the relay if it is gone first.
     auto* relay = static_cast<TrackEndRelay*>(user);
+    const uint64_t serial = relay->serial();
     QMetaObject::invokeMethod(
-        relay, [relay, sync, channel] { relay->deliverLibraryEnd(sync, channel); },
+        relay, [relay, sync, channel, serial] { relay->deliverLibraryEnd(sync, channel, serial); },
         Qt::QueuedConnection);
 }
 
-void TrackEndRelay::deliverLibraryEnd(audio::Handle sync, audio::Handle channel)
+void TrackEndRelay::deliverLibraryEnd(audio::Handle sync, audio::Handle channel, uint64_t serial)
 {
-    if (!armed() || sync != armedSync_ || channel != armedChannel_) {
+    if (serial != this->serial() || !armed() || sync != armedSync_ || channel != armedChannel_) {
         return; // about a track that has been left already
     }
     emit trackEnded();

@@ -3,16 +3,17 @@
 // engines.
 //
 // Threads: the audio library calls the end sync on one of its own threads; that call only
-// posts an event, tagged with the sync it came from, to this object's thread (the UI thread).
-// Everything else here, and the trackEnded signal, belongs to the UI thread. Each opened track
-// gets a new serial; an event that was armed under an older serial, or that names another sync
-// than the one armed now, is dropped, so a late notice about a track that was already left
-// never moves the player on.
+// posts an event to this object's thread (the UI thread), tagged with the sync it came from and
+// the serial in force when it fired. Everything else here, and the trackEnded signal, belongs
+// to the UI thread. Each opened track, and each Stop, moves the serial on; an event under an
+// older serial, or about another sync than the one armed now, is dropped, so a late notice
+// about a track that was left or stopped meanwhile never moves the player on.
 
 #include "audio/AudioLibrary.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 
 namespace velmora::playback {
@@ -25,13 +26,15 @@ public:
 
     // A new track is being opened: whatever was armed before is void. Returns the new serial.
     uint64_t newTrack();
-    uint64_t serial() const { return serial_; }
+    // The track was stopped: notices already under way are void; the armed sync stays.
+    void voidPending() { serial_.fetch_add(1, std::memory_order_acq_rel); }
+    uint64_t serial() const { return serial_.load(std::memory_order_acquire); }
 
     // Registers the end sync on `channel` for the current track. Returns the sync handle, 0 when
     // the library refused (a channel that failed to open).
     audio::Handle armLibraryEnd(audio::Handle channel);
     // Whether an end notice is armed for the current track.
-    bool armed() const { return armedSync_ != 0 && armedSerial_ == serial_; }
+    bool armed() const { return armedSync_ != 0; }
 
     // The media player reached the end of the current track (already on the UI thread).
     void mediaEnded();
@@ -43,10 +46,10 @@ signals:
 private:
     static void libraryEndProc(audio::Handle sync, audio::Handle channel, uint32_t data,
                                void* user);
-    void deliverLibraryEnd(audio::Handle sync, audio::Handle channel);
+    void deliverLibraryEnd(audio::Handle sync, audio::Handle channel, uint64_t serial);
 
-    uint64_t serial_ = 0;
-    uint64_t armedSerial_ = 0;
+    // Written on the UI thread, read by the end sync on the library's thread.
+    std::atomic<uint64_t> serial_{0};
     audio::Handle armedSync_ = 0;
     audio::Handle armedChannel_ = 0;
 };

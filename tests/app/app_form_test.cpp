@@ -115,7 +115,7 @@ TEST_F(AppForm, StartsHiddenWithItsIdentityDataFolderStoresAndTimers)
     EXPECT_TRUE(QFile::exists(program.filePath("stats.db")));
     EXPECT_EQ(form.settings().filePath(), settingsPath());
     EXPECT_FALSE(QFile::exists(settingsPath())); // nothing is saved at start
-    EXPECT_FALSE(form.geometrySaveEnabled());
+    EXPECT_TRUE(form.geometrySaveEnabled()); // on once the control window is shown
 
     const struct
     {

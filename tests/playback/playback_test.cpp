@@ -162,6 +162,29 @@ TEST_F(PlaybackTest, AnEndNoticeAboutALeftTrackIsDropped)
     EXPECT_TRUE(host.finishes.isEmpty());
 }
 
+TEST_F(PlaybackTest, AnEndHeardJustBeforeStopDoesNotMoveOnButTheNextEndDoes)
+{
+    host.file = tone("stopped.wav", 0.25);
+    playback->GoreveBasla(true);
+    const audio::Handle channel = playback->CurrentChannel();
+    QElapsedTimer timer;
+    timer.start();
+    while (audio::isActive(channel) != audio::ActiveState::Stopped && timer.elapsed() < 3000) {
+        QThread::msleep(5);
+    }
+    QThread::msleep(100);
+    playback->Stop();
+    runEventsFor(300);
+    EXPECT_TRUE(host.playRequests.empty());
+
+    // Play after Stop starts the same channel from its beginning; its end still counts.
+    playback->Play();
+    EXPECT_EQ(playback->CurrentChannel(), channel);
+    ASSERT_TRUE(waitUntil([&] { return !host.playRequests.empty(); }, 3000));
+    EXPECT_EQ(host.playRequests, std::vector<qint64>{-1});
+    EXPECT_EQ(host.finishes, QStringList{"stopped.wav"});
+}
+
 TEST_F(PlaybackTest, RewindAndForwardMoveTenSecondsOrToTheEdges)
 {
     host.file = tone("long.wav", 20.0);
@@ -325,6 +348,18 @@ TEST_F(PlaybackTest, OnTheMediaPlayerTheEndAlwaysMovesOnAndRewindPlays)
     EXPECT_EQ(host.playRequests, std::vector<qint64>{-1});
     EXPECT_EQ(host.finishes, QStringList{"mplayer.wav"});
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join('|').toStdString();
+}
+
+TEST_F(PlaybackTest, TheHiddenUnloadAndLoadEntriesCloseAndReopenTheOutput)
+{
+    host.file = tone("manual.wav", 5.0);
+    playback->GoreveBasla(true);
+    playback->UnloadBass();
+    EXPECT_EQ(playback->CurrentChannel(), 0u);
+    EXPECT_FALSE(audio::outputVolumeSupported()); // no output open
+    playback->LoadBass();
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join('|').toStdString();
+    EXPECT_EQ(audio::isActive(playback->CurrentChannel()), audio::ActiveState::Playing);
 }
 
 } // namespace

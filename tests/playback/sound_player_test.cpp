@@ -3,7 +3,7 @@
 #include "PlayerFixture.h"
 
 #include "app/SettingsStore.h"
-#include "playback/SoundShaping.h"
+#include "playback/loudness/PeakLevelNormalization.h"
 #include "ui/TControlForm.h"
 #include "ui/TFormEqualizer.h"
 #include "ui/TFormLimitDate.h"
@@ -265,7 +265,7 @@ void SoundPlayerTest::normalisationSwitchedOnReplaysTheTrackWhereItWas()
     const audio::Handle ch = p.channel();
     QCOMPARE_GE(audio::bytesToSeconds(ch, audio::position(ch)), 0.9);
     QCOMPARE_LT(audio::bytesToSeconds(ch, audio::position(ch)), 1.6);
-    const playback::PeakLevelNormalization& n = p.sound().shaping().normalization();
+    const playback::PeakLevelNormalization& n = p.player().normalization();
     QCOMPARE_LT(std::abs(n.PeakLevel() - 3000), 3);
     QCOMPARE(n.VolumeBoostLevel(), 5.0f);
     QVERIFY(p.hearMore(22050));

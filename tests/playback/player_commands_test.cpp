@@ -1,0 +1,251 @@
+// The main object's wiring of the playing commands, in-process on real widgets: picking files
+// in the file dialog, dropping files on the control window, the sliders, the engine entries.
+// The program's own folder is a copy made for each test; the sound goes to a wav file.
+#include "QtPrinters.h"
+#include "RecordingHost.h"
+#include "Tools.h"
+#include "app/SettingsStore.h"
+#include "app/TAppForm.h"
+#include "audio/AudioLibrary.h"
+#include "library/TrackSelection.h"
+#include "playback/Playback.h"
+#include "playback/PlayerSession.h"
+#include "playback/loudness/PeakLevelNormalization.h"
+#include "ui/PlayerActions.h"
+#include "ui/TControlForm.h"
+#include "ui/TrayIcon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class PlayerCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        program = root.filePath("bin");
+        ASSERT_TRUE(QDir().mkpath(program));
+        for (const char* name : {"empty.db", "license.txt"}) {
+            QFile::copy(programFolder() + "/" + name, program + "/" + name);
+        }
+        music = root.filePath("Music");
+        picked = root.filePath("Picked");
+        QDir().mkpath(music);
+        QDir().mkpath(picked);
+        const QByteArray output = "wav:" + root.filePath("heard.wav").toUtf8();
+        ::setenv("VELMORA_AUDIO_OUTPUT", output.constData(), 1);
+    }
+    void TearDown() override { app.reset(); }
+
+    void writeSettings(const QStringList& lines)
+    {
+        QFile f(program + "/settings.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\n");
+        for (const QString& line : lines) {
+            f.write(line.toUtf8() + "\r\n");
+        }
+    }
+    void startProgram()
+    {
+        app = std::make_unique<TAppForm>(TAppForm::Paths{program, program + "/velmora"});
+    }
+    playback::PlayerSession& player() { return app->player(); }
+    QString currentFile() { return player().selection().CurrentFile(); }
+    bool playing()
+    {
+        const audio::Handle ch = player().playback().CurrentChannel();
+        return ch != 0 && audio::isActive(ch) == audio::ActiveState::Playing;
+    }
+    QString storedSource() const
+    {
+        return SettingsStore(program + "/settings.ini").readString("SourceDirectory", "unset");
+    }
+
+    QTemporaryDir root;
+    QString program;
+    QString music;
+    QString picked;
+    std::unique_ptr<TAppForm> app;
+};
+
+TEST_F(PlayerCommandsTest, PickedFilesReplaceTheListPlayAndClearTheSource)
+{
+    const QString folderTone = music + "/a.wav";
+    ASSERT_TRUE(makeTone(folderTone, 400, 5.0));
+    ASSERT_TRUE(makeTone(picked + "/b.wav", 600, 5.0));
+    ASSERT_TRUE(makeTone(picked + "/c.wav", 800, 5.0));
+    writeSettings({"SourceDirectory=" + music, "Shuffle=OFF"});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return currentFile() == folderTone && playing(); }, 5000));
+
+    // Answer the file dialog as a user would: type two names and confirm.
+    QString filter;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filter = dialog->nameFilters().join(";;");
+        dialog->setDirectory(picked);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"b.wav\" \"c.wav\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    app->actions().SelectFiles1->trigger();
+
+    EXPECT_EQ(filter, playback::PlayerSession::audioFileFilter());
+    const QStringList list = player().selection().musicList().paths();
+    EXPECT_EQ(list, (QStringList{picked + "/b.wav", picked + "/c.wav"}));
+    EXPECT_TRUE(currentFile().startsWith(picked)) << currentFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return playing(); }, 3000));
+    EXPECT_EQ(storedSource(), "");
+
+    // The next start finds no source: nothing is scanned and nothing plays.
+    app.reset();
+    startProgram();
+    runEventsFor(800);
+    EXPECT_TRUE(currentFile().isEmpty());
+    EXPECT_TRUE(player().selection().musicList().paths().isEmpty());
+    EXPECT_FALSE(app->TimerPlay.isActive());
+}
+
+TEST_F(PlayerCommandsTest, DroppedFilesPlayAndADroppedFolderIsScanned)
+{
+    ASSERT_TRUE(makeTone(picked + "/b.wav", 600, 5.0));
+    ASSERT_TRUE(makeTone(music + "/a.wav", 400, 5.0));
+    writeSettings({"Shuffle=OFF"});
+    startProgram();
+    TControlForm& form = app->controlForm();
+
+    auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) {
+            urls << QUrl::fromLocalFile(p);
+        }
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &dropped);
+    };
+
+    drop({picked + "/b.wav", picked + "/notes.txt"});
+    EXPECT_EQ(currentFile(), picked + "/b.wav");
+    EXPECT_TRUE(waitUntil([&] { return playing(); }, 3000));
+    EXPECT_EQ(storedSource(), "");
+
+    // A folder among files wins; it is scanned and the resume picks from it.
+    drop({picked + "/b.wav", music});
+    EXPECT_TRUE(waitUntil([&] { return currentFile() == music + "/a.wav"; }, 5000))
+        << currentFile().toStdString();
+    EXPECT_EQ(storedSource(), music);
+}
+
+TEST_F(PlayerCommandsTest, SlidersSeekAndSetTheVolume)
+{
+    const QString tone = music + "/a.wav";
+    ASSERT_TRUE(makeTone(tone, 400, 10.0));
+    writeSettings({"SourceDirectory=" + music});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return playing(); }, 5000));
+    TControlForm& form = app->controlForm();
+    playback::Playback& playback = player().playback();
+
+    // The timer moves the position slider without seeking.
+    ASSERT_TRUE(waitUntil([&] { return form.TrackBar1->value() >= 1; }, 3000));
+    EXPECT_LT(audio::bytesToSeconds(playback.CurrentChannel(),
+                                    audio::position(playback.CurrentChannel())),
+              1.5);
+    // A user move seeks.
+    form.TrackBar1->setValue(40);
+    const double at = audio::bytesToSeconds(playback.CurrentChannel(),
+                                            audio::position(playback.CurrentChannel()));
+    EXPECT_NEAR(at, 8.0, 0.3);
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->controlForm().windowTitle().startsWith("[00:08] a.wav"); }, 2000))
+        << form.windowTitle().toStdString();
+
+    // The volume slider sets the program's output volume; "Left" silences the right side.
+    form.TrackBar2->setValue(4);
+    uint32_t volume = 0;
+    ASSERT_TRUE(audio::getOutputVolume(volume));
+    EXPECT_EQ(volume, 32764u << 16 | 32764u);
+    app->actions().Left1->trigger();
+    form.TrackBar2->setValue(8);
+    ASSERT_TRUE(audio::getOutputVolume(volume));
+    EXPECT_EQ(volume, 65528u);
+}
+
+TEST_F(PlayerCommandsTest, TheEngineEntriesSwitchAndTheChosenOneDoesNothing)
+{
+    const QString tone = music + "/a.wav";
+    ASSERT_TRUE(makeTone(tone, 400, 10.0));
+    writeSettings({"SourceDirectory=" + music});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return playing(); }, 5000));
+    PlayerActions& actions = app->actions();
+    const audio::Handle channel = player().playback().CurrentChannel();
+
+    actions.Bass1->trigger();
+    EXPECT_EQ(player().playback().CurrentChannel(), channel);
+    EXPECT_TRUE(playing());
+
+    actions.MPlayer1->trigger();
+    EXPECT_TRUE(actions.MPlayer1->isChecked());
+    EXPECT_EQ(player().playback().engine(), playback::EngineKind::MPlayer);
+    EXPECT_EQ(SettingsStore(program + "/settings.ini").readString("Engine"), "MPlayer");
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->controlForm().windowTitle().startsWith("MPlayer [00:0"); }, 5000))
+        << app->controlForm().windowTitle().toStdString();
+    EXPECT_EQ(player().playback().CurrentChannel(), 0u);
+
+    actions.Bass1->trigger();
+    EXPECT_EQ(SettingsStore(program + "/settings.ini").readString("Engine"), "Bass");
+    EXPECT_TRUE(waitUntil([&] { return playing(); }, 3000));
+}
+
+TEST_F(PlayerCommandsTest, ATrackStartShowsInTheTrayHintAndAQuietFileIsBoosted)
+{
+    const QString tone = music + "/rock & roll.wav";
+    ASSERT_TRUE(makeTone(tone, 400, 5.0, 44100, 2, {}, 0.25));
+    writeSettings({"SourceDirectory=" + music, "PeakLevelNormalization=ON"});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return playing(); }, 5000));
+    EXPECT_EQ(app->trayIcon().TrayIcon1->toolTip(),
+              QString(tone).replace('&', QChar(0xFF06)) + " - Velmora Music Player");
+    // A peak of a quarter of full scale, raised to the boost ratio 3, is held at 5.0.
+    float volume = 0;
+    ASSERT_TRUE(audio::getAttribute(player().playback().CurrentChannel(), audio::Attribute::Volume,
+                                    volume));
+    EXPECT_FLOAT_EQ(volume, 5.0f);
+    EXPECT_NEAR(player().normalization().PeakLevel(), 8192, 100);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
