@@ -49,6 +49,7 @@ private slots:
     void theChosenOutputPlaysAndTheWatchKeepsIt();
     void theWatchFollowsANewDefaultOutputWhereTheTrackWas_data();
     void theWatchFollowsANewDefaultOutputWhereTheTrackWas();
+    void theWatchSleepsWhileTheMachineDoes();
 
 private:
     std::unique_ptr<PrivatePulse> pulse_;
@@ -108,6 +109,21 @@ void DevicesTest::theChosenOutputPlaysAndTheWatchKeepsIt()
     QVERIFY(hearsTone(onSecond));
     QCOMPARE_LT(silentDb(onFirst), -90.0);
     QCOMPARE(p.sound().devices().chosenDevice(), QString("Second"));
+
+    // The chosen output goes away: within a second the default output takes over.
+    QString module;
+    const QStringList modules =
+        QString::fromUtf8(pulse_->pactl({"list", "short", "modules"}).output).split('\n');
+    for (const QString& line : modules) {
+        if (line.contains("sink_name=second")) {
+            module = line.section('\t', 0, 0);
+        }
+    }
+    QVERIFY(!module.isEmpty());
+    const audio::Handle chosen = p.channel();
+    QCOMPARE(pulse_->pactl({"unload-module", module}).exitCode, 0);
+    QVERIFY(processEventsUntil([&] { return p.channel() != chosen; }, 2000));
+    QVERIFY(p.sound().devices().chosenDevice().isEmpty());
 }
 
 void DevicesTest::theWatchFollowsANewDefaultOutputWhereTheTrackWas_data()
@@ -156,6 +172,26 @@ void DevicesTest::theWatchFollowsANewDefaultOutputWhereTheTrackWas()
         QCOMPARE_LT(silentDb(onSecond), -90.0);
         QCOMPARE_LT(std::abs(seconds(p) - where), 0.05);
     }
+}
+
+void DevicesTest::theWatchSleepsWhileTheMachineDoes()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a.wav"), 440, 20));
+    p.start({}, "pulse");
+    QVERIFY(p.waitForTrack("a.wav"));
+    const audio::Handle before = p.channel();
+
+    p.app->WMPowerBroadcast(true);
+    QVERIFY(!p.app->TimerDetectAudioPlug.isActive());
+    QCOMPARE(pulse_->pactl({"set-default-sink", "second"}).exitCode, 0);
+    processEventsFor(1500);
+    QCOMPARE(p.channel(), before);
+    QCOMPARE(p.sound().devices().OutputDeviceName(), QString("First"));
+
+    p.app->WMPowerBroadcast(false);
+    QVERIFY(processEventsUntil([&] { return p.channel() != before; }, 1500));
+    QCOMPARE(p.sound().devices().OutputDeviceName(), QString("Second"));
 }
 
 QTEST_MAIN(DevicesTest)
