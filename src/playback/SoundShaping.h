@@ -12,9 +12,7 @@
 #include "playback/PlaybackHost.h"
 #include "playback/Tempo.h"
 
-#include <QString>
-
-#include <functional>
+#include <optional>
 
 class QAction;
 

@@ -20,6 +20,17 @@ namespace {
 
 const QString kLimitDate = QStringLiteral("LimitDateValue");
 
+// The locale's short date format, with the year in full: a two-digit year typed into the
+// picker would otherwise land in the 1900s.
+QString pickerFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy"))) {
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    }
+    return format;
+}
+
 } // namespace
 
 TFormLimitDate::TFormLimitDate(SettingsStore& settings, PlayerActions& actions,
@@ -49,7 +60,7 @@ void TFormLimitDate::createControls()
     Label1->setGeometry(12, 12, 200, 18);
     DateTimePicker1 = new QDateEdit(QDate(2000, 1, 1), this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    DateTimePicker1->setDisplayFormat(pickerFormat());
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setGeometry(12, 32, 200, 26);
     Label2 = new QLabel(QStringLiteral("Number of Files:"), this);
