@@ -116,10 +116,15 @@ void SoundPlayerTest::anEffectLoadedOnTheMediaPlayerPlaysOnceOnTheLibrary()
     const Pcm pcm = p.heard();
     const std::vector<Segment> sound = loudSegments(extract(pcm), 441, -40);
     QVERIFY(!sound.empty());
-    // Rotation starts at pi/4: one instance lowers both sides by 3 dB, two by 6 dB.
-    const int64_t start = sound.front().first + 441;
-    QCOMPARE_LT(std::abs(sideDb(pcm, 0, start, 441) - (kHalfScaleSineDb - 3.01)), 0.5);
-    QCOMPARE_LT(std::abs(sideDb(pcm, 1, start, 441) - (kHalfScaleSineDb - 3.01)), 0.5);
+    // Rotation scales the sides by |sin a| and |cos a|: both together by 0.707 (-3 dB) whatever
+    // the angle. Two instances would give about -6 dB.
+    for (int64_t at = sound.front().first + 2205; at < sound.front().first + 11025; at += 2205) {
+        const double left = sideDb(pcm, 0, at, 2205);
+        const double right = sideDb(pcm, 1, at, 2205);
+        const double both =
+            10 * std::log10((std::pow(10, left / 10) + std::pow(10, right / 10)) / 2);
+        QCOMPARE_LT(std::abs(both - (kHalfScaleSineDb - 3.01)), 0.2);
+    }
 }
 
 void SoundPlayerTest::channelModesSilenceOneSide()
