@@ -20,8 +20,10 @@ int main(int argc, char* argv[])
 
     // 3. Themes: the style "TabletDark" is set here, before the first window.
 
-    // 4. The application title.
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Music Player"));
+    // 4. The application title. Set as the application name, not the display name: Qt appends a
+    //    display name to every window title, and the control window's caption is the playing
+    //    time and file name alone.
+    QApplication::setApplicationName(QStringLiteral("Velmora Music Player"));
 
     // 5. The main object; its creation runs the start-up.
     TAppForm appForm;
