@@ -8,6 +8,8 @@
 #include "playback/AudioStartup.h"
 #include "playback/MessageBoxReporter.h"
 #include "playback/PlayerSession.h"
+#include "playback/SoundCommands.h"
+#include "playback/SoundShaping.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
@@ -44,6 +46,7 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 TAppForm::~TAppForm()
 {
     // The player closes its track before the output goes; the windows go after it.
+    soundCommands_.reset();
     mpris_.reset();
     player_.reset();
     playback::stopAudioOutput();
@@ -124,9 +127,11 @@ void TAppForm::createPlayer()
     actions_->addShortcutsTo(controlForm_.get());
     stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
     trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, *controlForm_);
+    soundShaping_ = std::make_unique<playback::SoundShaping>(*settings_, *actions_);
     player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
         *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
-        *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt"))});
+        *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt")),
+        soundShaping_.get()});
     mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
     mpris_->publish();
 }
@@ -214,6 +219,9 @@ void TAppForm::connectCommands()
     connect(&form, &TControlForm::closeCommand, this, &TAppForm::Exit1Click);
     connect(&TimerTrackBar, &QTimer::timeout, &p, &P::TimerTrackBarTimer);
     connect(&TimerPlay, &QTimer::timeout, &p, &P::TimerPlayTimer);
+
+    soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
+        *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
 }
 
 void TAppForm::readIdentity()

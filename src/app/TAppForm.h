@@ -24,6 +24,8 @@ class TrayIcon;
 namespace playback {
 class MessageBoxReporter;
 class PlayerSession;
+class SoundCommands;
+class SoundShaping;
 } // namespace playback
 } // namespace velmora
 
@@ -53,6 +55,7 @@ public:
     velmora::TControlForm& controlForm() { return *controlForm_; }
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
+    velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -119,6 +122,8 @@ private:
     std::unique_ptr<velmora::TControlForm> controlForm_;
     std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
+    std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
+    std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
 };

@@ -421,4 +421,25 @@ void PlayerSession::applyNormalisation(audio::Handle channel)
     }
 }
 
+void PlayerSession::loadDspEffects(audio::Handle channel)
+{
+    if (parts_.hooks) {
+        parts_.hooks->loadDspEffects(channel);
+    }
+}
+
+void PlayerSession::updateEqualizer(const EffectHandles& effects)
+{
+    if (parts_.hooks) {
+        parts_.hooks->updateEqualizer(effects);
+    }
+}
+
+void PlayerSession::changeTempo(audio::Handle tempoStream)
+{
+    if (parts_.hooks) {
+        parts_.hooks->changeTempo(tempoStream);
+    }
+}
+
 } // namespace velmora::playback

@@ -63,6 +63,8 @@ public:
         MessageReporter& reporter;
         QString productName;
         QString favoritesPath; // DataFolder + "favorites.txt"
+        // The effects, equaliser and tempo steps of the start step.
+        StartStepHooks* hooks = nullptr;
     };
 
     explicit PlayerSession(const Parts& parts, QObject* parent = nullptr);
@@ -156,9 +158,12 @@ private:
     void recordFinish(const QString& fileName) override;
     void processPendingEvents() override;
 
-    // StartStepHooks: the normalisation measure and apply.
+    // StartStepHooks: the normalisation measure and apply; the rest goes to parts_.hooks.
     bool measureNormalisation(const QString& path) override;
     void applyNormalisation(audio::Handle channel) override;
+    void loadDspEffects(audio::Handle channel) override;
+    void updateEqualizer(const EffectHandles& effects) override;
+    void changeTempo(audio::Handle tempoStream) override;
 
     Parts parts_;
     std::unique_ptr<library::Favorites> favorites_;

@@ -1,0 +1,131 @@
+#include "playback/SoundShaping.h"
+
+#include "app/SettingsStore.h"
+#include "playback/Equalizer.h"
+#include "playback/Playback.h"
+#include "ui/PlayerActions.h"
+
+#include <QAction>
+
+namespace velmora::playback {
+
+SoundShaping::SoundShaping(SettingsStore& settings, PlayerActions& actions)
+    : settings_(settings), actions_(actions), tempo_(TempoState::fromSettings(settings))
+{}
+
+SoundShaping::~SoundShaping() = default;
+
+QAction* SoundShaping::action(DspEffects::Kind kind) const
+{
+    switch (kind) {
+    case DspEffects::Kind::Rotate:
+        return actions_.Rotate1;
+    case DspEffects::Kind::Echo:
+        return actions_.Echo1;
+    case DspEffects::Kind::Flanger:
+        break;
+    }
+    return actions_.Flanger1;
+}
+
+// --- The start step's hooks -------------------------------------------------------------------
+
+void SoundShaping::loadDspEffects(audio::Handle channel)
+{
+    for (DspEffects::Kind kind :
+         {DspEffects::Kind::Rotate, DspEffects::Kind::Echo, DspEffects::Kind::Flanger}) {
+        if (action(kind)->isChecked()) {
+            dsp_.load(kind, channel);
+        }
+    }
+}
+
+void SoundShaping::updateEqualizer(const EffectHandles& effects)
+{
+    playback::EqualizerGuncelle(settings_, effects);
+}
+
+void SoundShaping::changeTempo(audio::Handle tempoStream)
+{
+    // The start step has just taken the source's own rate; a tempo stream reports its
+    // source's format.
+    audio::ChannelInfo info;
+    if (audio::getInfo(tempoStream, info)) {
+        tempo_.PlaybackFrequency = info.rate;
+    }
+    playback::BassTempoDegistir(tempoStream, tempo_);
+}
+
+// --- Effect switches ----------------------------------------------------------------------------
+
+void SoundShaping::effectSwitched(DspEffects::Kind kind)
+{
+    if (action(kind)->isChecked()) {
+        load(kind);
+        return;
+    }
+    dsp_.unload(kind);
+    renderAgainFromHere();
+}
+
+void SoundShaping::renderAgainFromHere()
+{
+    // The library processes a few hundred ms ahead. Moving the track to the place being heard
+    // drops that and processes it again with the chain as it is now, so a switch is heard at
+    // once rather than a buffer's length later.
+    if (!playback_ || playback_->engine() != EngineKind::Bass) {
+        return;
+    }
+    const audio::Handle channel = playback_->CurrentChannel();
+    if (audio::isActive(channel) == audio::ActiveState::Playing) {
+        audio::setPosition(channel, audio::position(channel));
+    }
+}
+
+void SoundShaping::load(DspEffects::Kind kind)
+{
+    if (!playback_) {
+        return;
+    }
+    if (playback_->engine() != EngineKind::Bass) {
+        // The switch reopens the current track, and its start step loads the effects that are
+        // checked, this one included; loading it below replaces that instance.
+        actions_.Bass1->trigger();
+    }
+    dsp_.load(kind, playback_->CurrentChannel());
+    renderAgainFromHere();
+}
+
+// --- Equaliser and tempo ------------------------------------------------------------------------
+
+void SoundShaping::EqualizerGuncelle()
+{
+    if (playback_) {
+        playback::EqualizerGuncelle(settings_, playback_->effects());
+    }
+}
+
+void SoundShaping::BassTempoDegistir()
+{
+    if (playback_) {
+        playback::BassTempoDegistir(playback_->CurrentChannel(), tempo_);
+    }
+}
+
+std::optional<int> SoundShaping::channelRate() const
+{
+    audio::ChannelInfo info;
+    if (playback_ && audio::getInfo(playback_->CurrentChannel(), info)) {
+        return info.rate;
+    }
+    return std::nullopt;
+}
+
+void SoundShaping::BassKapatAc()
+{
+    if (playback_) {
+        playback_->BassKapatAc();
+    }
+}
+
+} // namespace velmora::playback

@@ -1,0 +1,81 @@
+#pragma once
+// What the player does to the sound of the open track on the library engine: the three DSP
+// effects, the equaliser and reverb, and tempo, pitch and rate. It serves the start step's
+// hooks for them (StartStepHooks; the player session adds the normalisation): every new
+// channel gets the checked effects, the stored equaliser and the tempo. It also carries the
+// effect switches' commands.
+//
+// Threads: user-interface thread only. The effect procs run on the audio library's update
+// thread, on state that DspEffects hands over (see DspEffects.h).
+
+#include "playback/DspEffects.h"
+#include "playback/PlaybackHost.h"
+#include "playback/Tempo.h"
+
+#include <optional>
+
+class QAction;
+
+namespace velmora {
+class PlayerActions;
+class SettingsStore;
+} // namespace velmora
+
+namespace velmora::playback {
+
+class Playback;
+
+class SoundShaping : public StartStepHooks
+{
+public:
+    // The store and the actions must outlive this object. PlaybackTempo and PlaybackPitch are
+    // read here, once, as at start-up.
+    SoundShaping(SettingsStore& settings, PlayerActions& actions);
+    ~SoundShaping() override;
+
+    // The engine whose channel is shaped; made after this object, because it takes this
+    // object as its start step's hook. Detach (nullptr) before it goes.
+    void attach(Playback* playback) { playback_ = playback; }
+
+    // --- The start step's hooks ---------------------------------------------------------------
+    void loadDspEffects(audio::Handle channel) override;
+    void updateEqualizer(const EffectHandles& effects) override;
+    void changeTempo(audio::Handle tempoStream) override;
+
+    // --- Effect switches ----------------------------------------------------------------------
+    // Rotate1Execute, Echo1Execute, Flanger1Execute: the action has flipped its check mark;
+    // a checked effect is loaded on the current channel (switching to the library engine
+    // first), an unchecked one is taken out of the sound.
+    void Rotate1Execute() { effectSwitched(DspEffects::Kind::Rotate); }
+    void Echo1Execute() { effectSwitched(DspEffects::Kind::Echo); }
+    void Flanger1Execute() { effectSwitched(DspEffects::Kind::Flanger); }
+    // RotateLoad, EchoLoad, FlangerLoad on the current channel. Switching an effect on or off
+    // is heard at once: what was processed ahead is processed again.
+    void load(DspEffects::Kind kind);
+
+    // --- Equaliser and tempo -------------------------------------------------------------------
+    // EqualizerGuncelle on the current channel's bands and reverb.
+    void EqualizerGuncelle();
+    TempoState& tempo() { return tempo_; }
+    // BassTempoDegistir on the current channel.
+    void BassTempoDegistir();
+    // The current channel's own sample rate, or nothing when its information cannot be read.
+    std::optional<int> channelRate() const;
+    // Frees and opens the output again, reopening the current track where it stood.
+    void BassKapatAc();
+
+    DspEffects& dsp() { return dsp_; }
+    QAction* action(DspEffects::Kind kind) const;
+
+private:
+    void effectSwitched(DspEffects::Kind kind);
+    void renderAgainFromHere();
+
+    SettingsStore& settings_;
+    PlayerActions& actions_;
+    Playback* playback_ = nullptr;
+    DspEffects dsp_;
+    TempoState tempo_;
+};
+
+} // namespace velmora::playback
