@@ -251,9 +251,15 @@ int64_t FfmpegDecoder::frameIndex(const AVFrame* frame) const
             return it->second;
         }
     }
-    return av_rescale_q_rnd(pts, stream_->time_base, AVRational{1, rate_},
-                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)) -
-           origin_;
+    const int64_t index = av_rescale_q_rnd(pts, stream_->time_base, AVRational{1, rate_},
+                                           AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)) -
+                          origin_;
+    if (frameGrid_ > 0) {
+        const int64_t half = frameGrid_ / 2;
+        return (index >= 0 ? (index + half) / frameGrid_ : (index - half) / frameGrid_) *
+               frameGrid_;
+    }
+    return index;
 }
 
 void FfmpegDecoder::resetBuffer()
@@ -386,6 +392,12 @@ bool FfmpegDecoder::seek(int64_t frame)
 {
     if (frame < 0 || frame > length_) {
         return false;
+    }
+    if (indexPending_) {
+        // Built here rather than at open: opening stays cheap, and only a file that is
+        // actually sought pays for the decode.
+        indexPending_ = false;
+        scanByDecoding();
     }
     return positionAt(frame);
 }

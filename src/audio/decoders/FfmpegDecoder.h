@@ -46,7 +46,8 @@ private:
     int64_t headerLength() const;
     int64_t scanPackets();
     int64_t scanByDecoding();
-    int64_t probeEnd(int64_t estimate);
+    int64_t probeEnd(int64_t estimate, bool untimedFollows = false);
+    int64_t asfLength();
     int64_t packetSamples(const AVPacket* packet) const;
     bool timeBaseIsSampleExact() const;
 
@@ -66,8 +67,13 @@ private:
     int preroll_ = 0;
     int64_t tailMargin_ = 0; // seeks do not land this close to the end (see positionAt)
     // Exact sample index by timestamp, for containers whose clock is coarser than a sample
-    // (Matroska and ASF count milliseconds); filled while measuring the length.
+    // (Matroska and ASF count milliseconds); filled while measuring the length, or on the
+    // first seek when indexPending_ says the open skipped it.
     std::vector<std::pair<int64_t, int64_t>> ptsIndex_;
+    bool indexPending_ = false;
+    // WMA v1/v2 frames all start on multiples of the codec's frame length, so a millisecond
+    // stamp places them exactly by rounding to that grid (0: no such grid).
+    int64_t frameGrid_ = 0;
 
     int swrFormat_ = -1;          // the sample format swr_ was made for
     std::vector<int16_t> buffer_; // the current decoded frame, converted

@@ -2,8 +2,10 @@
 // WavPack, MP4 and Ogg; a short decode of the end catches files cut short. An MP3 whose
 // LAME tag still matches the file has its exact length there. Other MP3s and ADTS carry no
 // trustworthy total, so their packets are counted (no decoding; it also builds the seek
-// index); Matroska counts Opus packets from their TOC bytes; WMA frames can only be
-// counted by decoding.
+// index); Matroska counts Opus packets from their TOC bytes. WMA frames can only be counted
+// by decoding, which takes a tenth of a second or more for a long file: ASF instead
+// decodes the last seconds before the header's play time and takes where the audio ends
+// (the header's figure is a frame longer than the codec yields, and a cut file has less).
 
 #include "FfmpegDecoder.h"
 #include "Mp3InfoTag.h"
@@ -172,8 +174,10 @@ int64_t FfmpegDecoder::scanByDecoding()
 }
 
 // Decodes the last seconds before `estimate` and answers where the decodable audio ends;
-// -1 when that cannot be told (no seeking, no timestamps).
-int64_t FfmpegDecoder::probeEnd(int64_t estimate)
+// -1 when that cannot be told (no seeking, no timestamps). With `untimedFollows`, a frame
+// without a timestamp after a stamped one continues it (WMA's last frame, given at the
+// flush).
+int64_t FfmpegDecoder::probeEnd(int64_t estimate, bool untimedFollows)
 {
     const int64_t start = estimate - preroll_ - 2 * int64_t(rate_) - tailMargin_;
     if (start > 0) {
@@ -185,13 +189,58 @@ int64_t FfmpegDecoder::probeEnd(int64_t estimate)
     }
     int64_t end = -1;
     while (receiveFrame()) {
-        const int64_t index = frameIndex(frame_.get());
+        int64_t index = frameIndex(frame_.get());
         if (index == AV_NOPTS_VALUE) {
-            return -1;
+            if (!untimedFollows || end < 0) {
+                return -1;
+            }
+            index = end;
         }
         end = index + frame_->nb_samples;
         av_frame_unref(frame_.get());
     }
+    return end;
+}
+
+// The length of an ASF file from its tail, without decoding the rest: the header's play
+// time (less the preroll, as FFmpeg gives it) says where the end should be, and decoding
+// the seconds before it says where it is. Exact for WMA v1/v2, whose frames sit on a grid;
+// for the other WMA codecs within a millisecond, with the seek index left to the first
+// seek. -1 when the tail cannot be probed.
+int64_t FfmpegDecoder::asfLength()
+{
+    const AVCodecID codec = stream_->codecpar->codec_id;
+    if (codec == AV_CODEC_ID_WMAV1 || codec == AV_CODEC_ID_WMAV2) {
+        // The codec's frame length (FFmpeg's ff_wma_get_frame_len_bits for versions 1
+        // and 2).
+        const int version = codec == AV_CODEC_ID_WMAV1 ? 1 : 2;
+        int bits = 11;
+        if (rate_ <= 16000) {
+            bits = 9;
+        } else if (rate_ <= 22050 || (rate_ <= 32000 && version == 1)) {
+            bits = 10;
+        }
+        frameGrid_ = int64_t(1) << bits;
+        if (frame_->nb_samples % frameGrid_ != 0) {
+            frameGrid_ = 0; // not the codec we know: no grid
+        }
+    }
+    int64_t estimate = -1;
+    if (stream_->duration > 0 && stream_->duration != AV_NOPTS_VALUE) {
+        estimate = av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, rate_});
+    } else if (format_->duration > 0) {
+        estimate = av_rescale(format_->duration, rate_, AV_TIME_BASE);
+    }
+    if (estimate <= 0) {
+        frameGrid_ = 0;
+        return -1;
+    }
+    const int64_t end = probeEnd(estimate, true);
+    if (end <= 0) {
+        frameGrid_ = 0;
+        return -1;
+    }
+    indexPending_ = frameGrid_ == 0;
     return end;
 }
 
@@ -211,9 +260,13 @@ Error FfmpegDecoder::measureLength(const std::string& path)
         if (end >= 0 && end < length) {
             length = end; // the header promises more than the file holds
         }
-    } else if (formatIs(format_.get(), "asf") ||
-               (formatIs(format_.get(), "matroska") &&
-                stream_->codecpar->codec_id != AV_CODEC_ID_OPUS)) {
+    } else if (formatIs(format_.get(), "asf")) {
+        length = asfLength();
+        if (length <= 0) {
+            length = scanByDecoding();
+        }
+    } else if (formatIs(format_.get(), "matroska") &&
+               stream_->codecpar->codec_id != AV_CODEC_ID_OPUS) {
         length = scanByDecoding();
     } else {
         length = scanPackets();

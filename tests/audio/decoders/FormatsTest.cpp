@@ -8,6 +8,7 @@
 #include "audio/Decoder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -167,6 +168,60 @@ TEST_P(FormatTest, SeekLandsOnTheRequestedFrame)
 
 INSTANTIATE_TEST_SUITE_P(AllExtensions, FormatTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes this process has read through the kernel so far; -1 when it does not say.
+int64_t bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Opening happens when a track starts: a long WMA must not be decoded whole to learn its
+// length, yet the length stays exact and seeks still land on their frame.
+TEST(LongWma, OpensWithoutReadingTheWholeFile)
+{
+    constexpr int kRate = 22050;
+    const std::string path = fixturePath("five_minutes.wma");
+    const QString file = QFile::decodeName(path.c_str());
+    ASSERT_TRUE(velmora::test::makeTone(file, kToneHz, 300, kRate, 1, {"-c:a", "wmav2"}));
+    const int64_t size = QFileInfo(file).size();
+    const int64_t before = bytesReadSoFar();
+    if (before < 0) {
+        GTEST_SKIP() << "the kernel does not count this process's reads";
+    }
+    OpenResult opened = openDecoder(path, DecoderFamily::Wma);
+    const int64_t read = bytesReadSoFar() - before;
+    ASSERT_EQ(opened.error, Error::Ok);
+    EXPECT_LT(read, size / 10) << "open read " << read << " of " << size << " bytes";
+
+    Decoder& d = *opened.decoder;
+    const int64_t length = d.lengthFrames();
+    EXPECT_NEAR(double(length), 300.0 * kRate, 2048);
+    const int64_t target = length * 3 / 4 + 11;
+    ASSERT_TRUE(d.seek(target));
+    std::vector<int16_t> sought(2048);
+    ASSERT_EQ(d.read(sought.data(), 2048), 2048);
+    ASSERT_TRUE(d.seek(0));
+    const std::vector<int16_t> all = decodeRest(d);
+    EXPECT_EQ(int64_t(all.size()), length) << "read() delivers exactly the length";
+    ASSERT_GE(int64_t(all.size()), target + 2048);
+    const auto g = mono(sought, 1);
+    const auto w = mono(all, 1, target, 2048);
+    std::vector<double> diff(g.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+        diff[i] = g[i] - w[i];
+    }
+    EXPECT_LT(velmora::test::rmsDb(diff) - velmora::test::rmsDb(w), -30.0)
+        << "the seek landed off its frame";
+}
 
 TEST(FamilyForPath, ChoosesByExtensionIgnoringCase)
 {
