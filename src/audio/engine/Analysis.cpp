@@ -20,18 +20,6 @@ Engine& E()
     return Engine::instance();
 }
 
-template <typename R> R fail(Error e, R r)
-{
-    setError(e);
-    return r;
-}
-
-bool ok()
-{
-    setError(Error::Ok);
-    return true;
-}
-
 // The channel whose source carries the chain of `c` (a tempo stream's source). Lock held.
 std::shared_ptr<ChannelObject> chainOwner(Handle h, Handle& ownerHandle)
 {

@@ -18,19 +18,6 @@ Engine& E()
     return Engine::instance();
 }
 
-// Sets the error and returns `r`.
-template <typename R> R fail(Error e, R r)
-{
-    setError(e);
-    return r;
-}
-
-bool ok()
-{
-    setError(Error::Ok);
-    return true;
-}
-
 int frameBytes(const ChannelObject& c)
 {
     return c.source->channels() * 2;

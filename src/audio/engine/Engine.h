@@ -79,6 +79,19 @@ struct SyncObject : Object
 
 void setError(Error e);
 
+// Results of the public calls: each call leaves its thread's error code behind.
+template <typename R> R fail(Error e, R r)
+{
+    setError(e);
+    return r;
+}
+
+inline bool ok()
+{
+    setError(Error::Ok);
+    return true;
+}
+
 class Engine
 {
 public:

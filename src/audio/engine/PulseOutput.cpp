@@ -223,8 +223,9 @@ public:
         }
         defaultSink_ = connection_.defaultSink();
 
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(mixer_.rate()), 2};
-        stream_ = pa_stream_new(connection_.context(), "Velmora Music Player", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, uint32_t(mixer_.rate()), 2};
+        stream_ =
+            pa_stream_new(connection_.context(), "Velmora Music Player", &sampleFormat, nullptr);
         if (!stream_) {
             error = Error::Start;
             return false;
