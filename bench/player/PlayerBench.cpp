@@ -10,6 +10,9 @@
 // StartToFirstSample/<format>: from the call of SiradakiSarkiCal to the first sample heard.
 // Reference_PushStream: the same for a stream fed with samples already in memory, the least the
 // output path takes.
+// StartToFirstSample_Tags/<read>: the same for an MP3 with tags and a 480 KB embedded cover,
+// without (0) and with (1) the desktop remote's tag and cover read started on a worker thread at
+// the track start, as the program does; the difference is what reading tags costs the start.
 // GapAtNaturalEnd: the silence heard between the end of a track that plays to its end and the
 // start of the next (end notice, statistics, selection, settings, open, start).
 
@@ -22,12 +25,17 @@
 #include "playback/MessageReporter.h"
 #include "playback/Playback.h"
 #include "stats/StatisticsStore.h"
+#include "ui/TrackMetadata.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFuture>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -170,6 +178,10 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     std::unique_ptr<playback::Playback> playback;
     QStringList files;
     std::unique_ptr<Tail> tail;
+    // The remote's read of the tags at each track start, when on.
+    bool readTagsOnStart = false;
+    std::unique_ptr<CoverCache> covers;
+    QFuture<QVariantMap> tagRead;
 
     Rig()
     {
@@ -199,6 +211,21 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
             files << dir.filePath(t.name);
             test::makeTone(files.last(), t.frequency, t.seconds);
         }
+        // A tagged MP3 with a cover of noise (it does not compress).
+        QImage cover(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < cover.height(); ++y) {
+            for (int x = 0; x < cover.width(); ++x) {
+                cover.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
+            }
+        }
+        const QString coverPath = dir.filePath("cover-in.png");
+        cover.save(coverPath, "PNG");
+        covers = std::make_unique<CoverCache>(dir.filePath("covers"));
+        files << dir.filePath("f.mp3");
+        test::makeTone(files.last(), 600, 2.0, kRate, 2,
+                       {"-i", coverPath, "-map", "0", "-map", "1", "-c:v", "copy", "-id3v2_version",
+                        "3", "-metadata", "title=Tone", "-metadata", "artist=Gen", "-metadata",
+                        "album=Tones"});
         selection->replaceMusicList(library::MusicList::fromOrdered(files));
     }
     ~Rig() override
@@ -248,7 +275,14 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     }
     void DjAnonsYap(const QString&) override {}
     void GoreveBasla(bool start) override { playback->GoreveBasla(start); }
-    void showPauseButton() override {}
+    void showPauseButton() override
+    {
+        if (readTagsOnStart) {
+            tagRead = QtConcurrent::run([file = selection->CurrentFile(), c = *covers] {
+                return readTrackMetadata(file, c);
+            });
+        }
+    }
     void clearPaused() override { playback->setPaused(false); }
     void disarmTimerPlay() override {}
     void CalanSarkininSaniyesiniDegistir(qint64 at) override
@@ -299,6 +333,38 @@ BENCHMARK(StartToFirstSample)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+void StartToFirstSample_Tags(benchmark::State& state)
+{
+    Rig& r = rig();
+    r.readTagsOnStart = state.range(0) != 0;
+    for (auto _ : state) {
+        r.silence();
+        const int64_t at = r.tail->frames();
+        const auto origin = Clock::now();
+        r.selection->SiradakiSarkiCal(5);
+        const int64_t heard = r.waitForSound(at);
+        if (heard < 0) {
+            state.SkipWithError("no sound");
+            break;
+        }
+        state.SetIterationTime(r.tail->heardAt(heard, origin));
+        r.tagRead.waitForFinished();
+        if (r.readTagsOnStart && !r.tagRead.result().contains("mpris:artUrl")) {
+            state.SkipWithError("no cover read");
+            break;
+        }
+    }
+    r.readTagsOnStart = false;
+    r.silence();
+}
+BENCHMARK(StartToFirstSample_Tags)
+    ->ArgName("read")
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

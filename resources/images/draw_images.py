@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures (button, menu and program icons) as PNG files.
+"""Draws the program's pictures (button, menu and program icons) as PNG files, and the
+program icon also as SVG for the desktop's icon theme.
 
 Plain Python, no image library: every picture is a few filled shapes in a unit square,
-rasterised with 4 x 4 supersampling. Run it from any folder; it writes beside itself.
-The PNGs are committed so that the build needs no Python.
+rasterised with 4 x 4 supersampling. Each shape also knows its SVG element, so the scalable
+icon is the same drawing. Run it from any folder; it writes beside itself. The pictures are
+committed so that the build needs no Python.
 """
 import math
 import os
@@ -20,6 +22,12 @@ def hex_rgb(text):
 
 
 # Shapes: each is a predicate inside(x, y) over the unit square (y grows downwards).
+def with_svg(inside, element):
+    """Marks a shape predicate with its SVG element (coordinates in the unit square)."""
+    inside.svg = element
+    return inside
+
+
 def polygon(points):
     def inside(x, y):
         hit = False
@@ -30,11 +38,13 @@ def polygon(points):
                 hit = not hit
             j = i
         return hit
-    return inside
+    pts = " ".join(f"{x:g},{y:g}" for x, y in points)
+    return with_svg(inside, f'<polygon points="{pts}"')
 
 
 def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return with_svg(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r,
+                    f'<circle cx="{cx:g}" cy="{cy:g}" r="{r:g}"')
 
 
 def ellipse(cx, cy, rx, ry, degrees=0.0):
@@ -46,7 +56,8 @@ def ellipse(cx, cy, rx, ry, degrees=0.0):
         u = dx * ca + dy * sa
         v = -dx * sa + dy * ca
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
-    return inside
+    return with_svg(inside, f'<ellipse cx="{cx:g}" cy="{cy:g}" rx="{rx:g}" ry="{ry:g}" '
+                            f'transform="rotate({degrees:g} {cx:g} {cy:g})"')
 
 
 def round_rect(x0, y0, x1, y1, r):
@@ -56,7 +67,8 @@ def round_rect(x0, y0, x1, y1, r):
         cx = min(max(x, x0 + r), x1 - r)
         cy = min(max(y, y0 + r), y1 - r)
         return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
+    return with_svg(inside, f'<rect x="{x0:g}" y="{y0:g}" width="{x1 - x0:g}" '
+                            f'height="{y1 - y0:g}" rx="{r:g}"')
 
 
 def capsule(x0, y0, x1, y1, half_width):
@@ -67,7 +79,9 @@ def capsule(x0, y0, x1, y1, half_width):
         t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
         px, py = x0 + t * dx, y0 + t * dy
         return (x - px) ** 2 + (y - py) ** 2 <= half_width * half_width
-    return inside
+    # A stroked line painted in the fill colour (write_svg sets the stroke).
+    return with_svg(inside, f'<line x1="{x0:g}" y1="{y0:g}" x2="{x1:g}" y2="{y1:g}" '
+                            f'stroke-width="{2 * half_width:g}" stroke-linecap="round"')
 
 
 def arc(cx, cy, radius, half_width, start_deg, end_deg):
@@ -144,6 +158,20 @@ def write_png(path, rows, size):
         f.write(png)
 
 
+def write_svg(path, layers):
+    """The layers as an SVG document; the unit square is scaled to 256 user units."""
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+             'viewBox="0 0 256 256">', '<g transform="scale(256)">']
+    for shape, c in layers:
+        fill = "#%02x%02x%02x" % c[:3]
+        paint = f'stroke="{fill}" fill="none"' if shape.svg.startswith("<line") else f'fill="{fill}"'
+        opacity = "" if c[3] >= 1.0 else f' opacity="{c[3]:g}"'
+        parts.append(f"{shape.svg} {paint}{opacity}/>")
+    parts += ["</g>", "</svg>", ""]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(parts))
+
+
 def colour(text, alpha=1.0):
     return hex_rgb(text) + (alpha,)
 
@@ -194,8 +222,10 @@ PICTURES = {
                  WHITE)],
 }
 
-SIZES = {"velmora": (16, 32, 64, 128)}
+# The program icon in every size of the desktop's icon theme.
+SIZES = {"velmora": (16, 32, 48, 64, 128, 256)}
 DEFAULT_SIZES = (16, 32, 96)
+SCALABLE = ("velmora",)
 
 
 def main():
@@ -203,6 +233,10 @@ def main():
         for size in SIZES.get(name, DEFAULT_SIZES):
             path = os.path.join(HERE, f"{name}-{size}.png")
             write_png(path, render(layers, size), size)
+            print(path)
+        if name in SCALABLE:
+            path = os.path.join(HERE, f"{name}.svg")
+            write_svg(path, layers)
             print(path)
 
 

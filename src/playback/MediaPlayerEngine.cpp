@@ -113,6 +113,11 @@ bool MediaPlayerEngine::loaded() const
     }
 }
 
+bool MediaPlayerEngine::seekable() const
+{
+    return loaded() && player_->isSeekable();
+}
+
 void MediaPlayerEngine::setPosition(int64_t ms)
 {
     if (!player().isSeekable()) {

@@ -39,6 +39,8 @@ public:
     // A position asked for before the media has loaded is applied when it has.
     void setPosition(int64_t ms);
     bool loaded() const;
+    // The media is loaded and the media stack can move in it.
+    bool seekable() const;
 
     // Linear, 0..1.
     void setVolume(float volume);

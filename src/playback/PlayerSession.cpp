@@ -245,6 +245,31 @@ bool PlayerSession::isPaused() const
     return playback_->Paused();
 }
 
+bool PlayerSession::canGoNext() const
+{
+    return selection_->musicList().size() > 0;
+}
+
+// Previous in shuffle steps back through the history and does nothing at its start.
+bool PlayerSession::canGoPrevious() const
+{
+    if (parts_.actions.Shuffle1->isChecked()) {
+        return selection_->MyPlayList().size() > 1 && selection_->HistoryPos() > 0;
+    }
+    return selection_->musicList().size() > 0;
+}
+
+bool PlayerSession::isSeekable() const
+{
+    if (playback_->TrackLength() <= 0) {
+        return false;
+    }
+    if (playback_->engine() == EngineKind::MPlayer) {
+        return playback_->mediaPlayer().seekable();
+    }
+    return playback_->CurrentChannel() != 0;
+}
+
 // --- library::TrackSelectionHost -------------------------------------------------------------
 
 bool PlayerSession::shuffleChecked() const

@@ -119,6 +119,9 @@ public:
     qint64 positionMs() const override;
     qint64 lengthMs() const override;
     bool isPaused() const override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+    bool isSeekable() const override;
 
 private:
     ChannelMode channelMode() const;

@@ -93,6 +93,26 @@ qlonglong MprisPlayerAdaptor::position() const
     return service_->positionUs();
 }
 
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return service_->canGoNext();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return service_->canGoPrevious();
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return service_->canPlay();
+}
+
+bool MprisPlayerAdaptor::canPause() const
+{
+    return service_->canPause();
+}
+
 bool MprisPlayerAdaptor::canSeek() const
 {
     return service_->canSeek();

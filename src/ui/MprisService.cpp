@@ -13,9 +13,11 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,9 +33,10 @@ constexpr qint64 kSeekToleranceMs = 1500;
 } // namespace
 
 MprisService::MprisService(PlayerActions& actions, ControlWindowState& state,
-                           TControlForm& controlForm, const PlayerStatus& status, QObject* parent)
+                           TControlForm& controlForm, const PlayerStatus& status, QObject* parent,
+                           const QString& coverFolder)
     : QObject(parent), actions_(actions), state_(state), controlForm_(controlForm), status_(status),
-      bus_(QString())
+      bus_(QString()), covers_(coverFolder)
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
@@ -118,7 +121,38 @@ QVariantMap MprisService::metadata() const
     if (status_.lengthMs() > 0) {
         data.insert(QStringLiteral("mpris:length"), qlonglong(status_.lengthMs() * 1000));
     }
+    if (file == taggedFile_) {
+        data.insert(tags_);
+    }
     return data;
+}
+
+void MprisService::followCurrentFile()
+{
+    const QString file = status_.currentFile();
+    if (file == taggedFile_) {
+        return;
+    }
+    taggedFile_ = file;
+    tags_.clear();
+    delete reading_; // a read still running for the track before is no longer wanted
+    reading_ = nullptr;
+    if (file.isEmpty()) {
+        return;
+    }
+    reading_ = new QFutureWatcher<QVariantMap>(this);
+    connect(reading_, &QFutureWatcher<QVariantMap>::finished, this, [this, file] {
+        if (file != taggedFile_ || !reading_) {
+            return;
+        }
+        tags_ = reading_->result();
+        reading_->deleteLater();
+        reading_ = nullptr;
+        refresh();
+        emit tagsRead(file);
+    });
+    reading_->setFuture(
+        QtConcurrent::run([file, covers = covers_] { return readTrackMetadata(file, covers); }));
 }
 
 qint64 MprisService::positionUs() const
@@ -142,9 +176,30 @@ QString MprisService::loopStatus() const
     return actions_.Loop1->isChecked() ? QStringLiteral("Track") : QStringLiteral("None");
 }
 
+bool MprisService::canGoNext() const
+{
+    return status_.canGoNext();
+}
+
+bool MprisService::canGoPrevious() const
+{
+    return status_.canGoPrevious();
+}
+
+// Play and Pause act on the track chosen last; before the first there is nothing to play.
+bool MprisService::canPlay() const
+{
+    return !status_.currentFile().isEmpty();
+}
+
+bool MprisService::canPause() const
+{
+    return !status_.currentFile().isEmpty();
+}
+
 bool MprisService::canSeek() const
 {
-    return !status_.currentFile().isEmpty() && status_.lengthMs() > 0;
+    return !status_.currentFile().isEmpty() && status_.lengthMs() > 0 && status_.isSeekable();
 }
 
 void MprisService::PlayPause()
@@ -255,12 +310,17 @@ void MprisService::refresh()
     if (serviceName_.isEmpty()) {
         return;
     }
+    followCurrentFile();
     QVariantMap now;
     now.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
     now.insert(QStringLiteral("Metadata"), metadata());
     now.insert(QStringLiteral("Volume"), volume());
     now.insert(QStringLiteral("Shuffle"), shuffle());
     now.insert(QStringLiteral("LoopStatus"), loopStatus());
+    now.insert(QStringLiteral("CanGoNext"), canGoNext());
+    now.insert(QStringLiteral("CanGoPrevious"), canGoPrevious());
+    now.insert(QStringLiteral("CanPlay"), canPlay());
+    now.insert(QStringLiteral("CanPause"), canPause());
     now.insert(QStringLiteral("CanSeek"), canSeek());
 
     QVariantMap changed;

@@ -7,7 +7,11 @@
 // window's state changes).
 //
 // User-interface thread only. The bus delivers calls through the event loop; nothing here
-// waits for the bus.
+// waits for the bus. A new track's tags and cover are read on a worker thread (the global
+// thread pool); the result comes back through a QFutureWatcher, is dropped when another track
+// has started meanwhile, and is announced as a Metadata change.
+
+#include "ui/TrackMetadata.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -16,6 +20,7 @@
 #include <QVariantMap>
 
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 namespace velmora {
 
@@ -31,9 +36,10 @@ public:
     static inline const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora");
     static inline const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-    // Everything passed must outlive the service.
+    // Everything passed must outlive the service. Embedded covers are written to coverFolder.
     MprisService(PlayerActions& actions, ControlWindowState& state, TControlForm& controlForm,
-                 const PlayerStatus& status, QObject* parent = nullptr);
+                 const PlayerStatus& status, QObject* parent = nullptr,
+                 const QString& coverFolder = CoverCache::defaultFolder());
     ~MprisService() override;
 
     // Publishes the player on bus under kServiceName (a second instance adds ".instance" and
@@ -46,11 +52,16 @@ public:
 
     // Reported to the remote.
     QString playbackStatus() const; // "Playing", "Paused" or "Stopped"
+    // The file's own fields, then those its tags add once they have been read.
     QVariantMap metadata() const;
     qint64 positionUs() const;
     double volume() const;
     bool shuffle() const;
     QString loopStatus() const; // "Track" while Loop is checked, else "None"
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
+    bool canPause() const;
     bool canSeek() const;
     QDBusObjectPath trackId() const;
 
@@ -77,9 +88,13 @@ signals:
     void openRequested(const QStringList& paths);
     // The position jumped (a seek): the remote's Seeked signal.
     void Seeked(qint64 positionUs);
+    // The tags of `file` have been read (they are in metadata() while it is current).
+    void tagsRead(const QString& file);
 
 private:
     void sendPropertiesChanged(const QVariantMap& changed);
+    // Starts reading the tags of the current file when it changed.
+    void followCurrentFile();
 
     PlayerActions& actions_;
     ControlWindowState& state_;
@@ -91,6 +106,10 @@ private:
     QVariantMap lastSent_;
     qint64 lastPositionMs_ = 0;
     qint64 lastPollMs_ = 0;
+    CoverCache covers_;
+    QString taggedFile_; // the file whose tags are read or being read
+    QVariantMap tags_;   // its fields, once read
+    QFutureWatcher<QVariantMap>* reading_ = nullptr;
 };
 
 } // namespace velmora

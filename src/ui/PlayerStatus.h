@@ -21,6 +21,14 @@ public:
     virtual qint64 lengthMs() const = 0;
     // Paused: set by Pause and Stop, cleared by Play and at each track start.
     virtual bool isPaused() const = 0;
+    // Whether Next would start a track: the music list is not empty.
+    virtual bool canGoNext() const = 0;
+    // Whether Previous would start a track: in list order, the list is not empty; in shuffle,
+    // the history holds an entry before the current one.
+    virtual bool canGoPrevious() const = 0;
+    // Whether the open track can be moved to another time: an open channel on one engine, a
+    // medium the media player reports as seekable on the other.
+    virtual bool isSeekable() const = 0;
 };
 
 } // namespace velmora

@@ -32,11 +32,17 @@ struct FakeStatus : PlayerStatus
     qint64 positionMs() const override { return position; }
     qint64 lengthMs() const override { return length; }
     bool isPaused() const override { return paused; }
+    bool canGoNext() const override { return next; }
+    bool canGoPrevious() const override { return previous; }
+    bool isSeekable() const override { return seekable; }
 
     QString file;
     qint64 position = 0;
     qint64 length = 0;
     bool paused = true;
+    bool next = true;
+    bool previous = true;
+    bool seekable = true;
 };
 
 // A second connection to the bus: calls from it travel through the bus daemon, as a

@@ -2,12 +2,12 @@
 // language picks them out. WebM (Matroska) and ADTS AAC, which this TagLib does not read,
 // have their tags read by FFmpeg's demuxers instead.
 //
-// Threads: any thread. TagLib keeps process-wide state (file type resolvers, the ID3v2
-// frame factory) and does not promise that reads on several threads at once are safe, so
-// one mutex lets one TagLib read run at a time. The FFmpeg road needs no lock.
+// Threads: any thread. One TagLib read runs at a time (TagLibLock.h). The FFmpeg road needs
+// no lock.
 
 #include "FfmpegHandles.h"
 #include "LibraryLogging.h"
+#include "TagLibLock.h"
 #include "audio/Decoder.h"
 
 #include <taglib/fileref.h>
@@ -19,6 +19,12 @@
 #include <new>
 
 namespace velmora::audio {
+
+std::mutex& detail::tagLibMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 namespace {
 
@@ -59,8 +65,7 @@ std::string joined(const TagLib::PropertyMap& properties, const char* key)
 
 bool readWithTagLib(const std::string& path, TagValues& out)
 {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(detail::tagLibMutex());
     // The path's bytes go to fopen() unchanged: a name need not be valid UTF-8.
     const TagLib::FileRef file(path.c_str(), false);
     if (file.isNull()) {
