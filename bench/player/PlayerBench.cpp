@@ -30,12 +30,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFuture>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -180,8 +178,8 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     std::unique_ptr<Tail> tail;
     // The remote's read of the tags at each track start, when on.
     bool readTagsOnStart = false;
-    std::unique_ptr<CoverCache> covers;
-    QFuture<QVariantMap> tagRead;
+    std::unique_ptr<TrackMetadataReader> tagReader;
+    QVariantMap tagsRead;
 
     Rig()
     {
@@ -220,7 +218,9 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
         }
         const QString coverPath = dir.filePath("cover-in.png");
         cover.save(coverPath, "PNG");
-        covers = std::make_unique<CoverCache>(dir.filePath("covers"));
+        tagReader = std::make_unique<TrackMetadataReader>(dir.filePath("covers"));
+        QObject::connect(tagReader.get(), &TrackMetadataReader::metadataRead,
+                         [this](const QString&, const QVariantMap& fields) { tagsRead = fields; });
         files << dir.filePath("f.mp3");
         test::makeTone(files.last(), 600, 2.0, kRate, 2,
                        {"-i", coverPath, "-map", "0", "-map", "1", "-c:v", "copy", "-id3v2_version",
@@ -278,9 +278,8 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     void showPauseButton() override
     {
         if (readTagsOnStart) {
-            tagRead = QtConcurrent::run([file = selection->CurrentFile(), c = *covers] {
-                return readTrackMetadata(file, c);
-            });
+            tagsRead.clear();
+            tagReader->request(selection->CurrentFile());
         }
     }
     void clearPaused() override { playback->setPaused(false); }
@@ -352,8 +351,12 @@ void StartToFirstSample_Tags(benchmark::State& state)
             break;
         }
         state.SetIterationTime(r.tail->heardAt(heard, origin));
-        r.tagRead.waitForFinished();
-        if (r.readTagsOnStart && !r.tagRead.result().contains("mpris:artUrl")) {
+        QElapsedTimer t;
+        t.start();
+        while (r.readTagsOnStart && r.tagsRead.isEmpty() && t.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        if (r.readTagsOnStart && !r.tagsRead.contains("mpris:artUrl")) {
             state.SkipWithError("no cover read");
             break;
         }

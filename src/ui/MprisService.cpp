@@ -36,8 +36,17 @@ MprisService::MprisService(PlayerActions& actions, ControlWindowState& state,
                            TControlForm& controlForm, const PlayerStatus& status, QObject* parent,
                            const QString& coverFolder)
     : QObject(parent), actions_(actions), state_(state), controlForm_(controlForm), status_(status),
-      bus_(QString()), covers_(coverFolder)
+      bus_(QString()), tagReader_(new TrackMetadataReader(coverFolder, this))
 {
+    connect(tagReader_, &TrackMetadataReader::metadataRead, this,
+            [this](const QString& file, const QVariantMap& fields) {
+                if (file != taggedFile_) {
+                    return;
+                }
+                tags_ = fields;
+                refresh();
+                emit tagsRead(file);
+            });
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     poll_ = new QTimer(this);
@@ -135,24 +144,11 @@ void MprisService::followCurrentFile()
     }
     taggedFile_ = file;
     tags_.clear();
-    delete reading_; // a read still running for the track before is no longer wanted
-    reading_ = nullptr;
     if (file.isEmpty()) {
-        return;
+        tagReader_->cancel();
+    } else {
+        tagReader_->request(file);
     }
-    reading_ = new QFutureWatcher<QVariantMap>(this);
-    connect(reading_, &QFutureWatcher<QVariantMap>::finished, this, [this, file] {
-        if (file != taggedFile_ || !reading_) {
-            return;
-        }
-        tags_ = reading_->result();
-        reading_->deleteLater();
-        reading_ = nullptr;
-        refresh();
-        emit tagsRead(file);
-    });
-    reading_->setFuture(
-        QtConcurrent::run([file, covers = covers_] { return readTrackMetadata(file, covers); }));
 }
 
 qint64 MprisService::positionUs() const

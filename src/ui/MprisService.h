@@ -7,9 +7,9 @@
 // window's state changes).
 //
 // User-interface thread only. The bus delivers calls through the event loop; nothing here
-// waits for the bus. A new track's tags and cover are read on a worker thread (the global
-// thread pool); the result comes back through a QFutureWatcher, is dropped when another track
-// has started meanwhile, and is announced as a Metadata change.
+// waits for the bus. A new track's tags and cover are read on a thread of TrackMetadataReader;
+// the result is dropped when another track has started meanwhile, and is announced as a
+// Metadata change.
 
 #include "ui/TrackMetadata.h"
 
@@ -20,7 +20,6 @@
 #include <QVariantMap>
 
 class QTimer;
-template <typename T> class QFutureWatcher;
 
 namespace velmora {
 
@@ -106,10 +105,9 @@ private:
     QVariantMap lastSent_;
     qint64 lastPositionMs_ = 0;
     qint64 lastPollMs_ = 0;
-    CoverCache covers_;
+    TrackMetadataReader* tagReader_;
     QString taggedFile_; // the file whose tags are read or being read
     QVariantMap tags_;   // its fields, once read
-    QFutureWatcher<QVariantMap>* reading_ = nullptr;
 };
 
 } // namespace velmora

@@ -6,10 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -17,6 +22,13 @@ namespace {
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Nice 10 for the calling thread only (Linux schedules threads one by one). It stays so: the
+// reader's thread does nothing else.
+void lowerThisThreadsPriority()
+{
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
 }
 
 QString fileUrl(const QString& path)
@@ -126,6 +138,44 @@ QVariantMap readTrackMetadata(const QString& trackPath, const CoverCache& covers
         fields.insert(QStringLiteral("mpris:artUrl"), fileUrl(cover));
     }
     return fields;
+}
+
+TrackMetadataReader::TrackMetadataReader(const QString& coverFolder, QObject* parent)
+    : QObject(parent), covers_(coverFolder)
+{
+    thread_.setMaxThreadCount(1);
+}
+
+TrackMetadataReader::~TrackMetadataReader()
+{
+    cancel();
+    thread_.waitForDone();
+}
+
+void TrackMetadataReader::request(const QString& file)
+{
+    cancel();
+    reading_ = new QFutureWatcher<QVariantMap>(this);
+    QFutureWatcher<QVariantMap>* watcher = reading_;
+    connect(watcher, &QFutureWatcher<QVariantMap>::finished, this, [this, watcher, file] {
+        watcher->deleteLater();
+        if (watcher != reading_) {
+            return;
+        }
+        reading_ = nullptr;
+        emit metadataRead(file, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&thread_, [file, covers = covers_] {
+        lowerThisThreadsPriority();
+        return readTrackMetadata(file, covers);
+    }));
+}
+
+void TrackMetadataReader::cancel()
+{
+    // A watcher that goes takes its connection along; the read itself runs to its end.
+    delete reading_;
+    reading_ = nullptr;
 }
 
 } // namespace velmora

@@ -8,10 +8,15 @@
 //
 // Threads: readTrackMetadata() and CoverCache run on a worker thread (they block on file I/O
 // and on TagLib); they touch no shared state but the cache folder, where each write is atomic.
+// TrackMetadataReader lives on the user-interface thread and runs them on a thread of its own.
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QVariantMap>
+
+template <typename T> class QFutureWatcher;
 
 namespace velmora {
 
@@ -40,5 +45,31 @@ QString coverBeside(const QString& trackPath);
 // The metadata fields that the tags of `trackPath` give (only those the file has), plus
 // mpris:artUrl when a cover is found.
 QVariantMap readTrackMetadata(const QString& trackPath, const CoverCache& covers);
+
+// Reads one track's metadata at a time on its own thread, at a lower priority (nice 10): the
+// read runs while the track it belongs to starts, and must not take the processor from that
+// start, yet still ends soon on a busy machine.
+class TrackMetadataReader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrackMetadataReader(const QString& coverFolder, QObject* parent = nullptr);
+    // Waits for a read in progress (one file's tags and cover).
+    ~TrackMetadataReader() override;
+
+    // Starts reading `file`; a read asked for before and not finished is dropped.
+    void request(const QString& file);
+    // Drops the read in progress, if any.
+    void cancel();
+
+signals:
+    // The fields of the file asked for last.
+    void metadataRead(const QString& file, const QVariantMap& fields);
+
+private:
+    CoverCache covers_;
+    QThreadPool thread_;
+    QFutureWatcher<QVariantMap>* reading_ = nullptr;
+};
 
 } // namespace velmora
