@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -27,6 +28,17 @@ bool DataFolder::acceptsNewFiles(const QString& folder)
     ::close(fd);
     ::unlink(probe.constData());
     return true;
+}
+
+QString DataFolder::programFile(const QString& programFolder, const QString& name)
+{
+    const QString beside = withSlash(programFolder) + name;
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString shared = QDir::cleanPath(withSlash(programFolder) +
+                                           QStringLiteral(VELMORA_SHARED_DATA_FROM_BIN "/") + name);
+    return QFileInfo::exists(shared) ? shared : beside;
 }
 
 DataFolder DataFolder::choose(const QString& programFolder, const QString& companyName,

@@ -20,6 +20,13 @@ public:
     // once. A chk.tmp that already exists counts as not writable and is left alone.
     static bool acceptsNewFiles(const QString& folder);
 
+    // A read-only file of the program (empty.db, license.txt): the one beside the program when
+    // there is one (the program folder of a build, or a portable copy), else the one in the
+    // shared data folder of an installed program ("<prefix>/share/velmora/" beside
+    // "<prefix>/bin/"); the path beside the program when neither exists, so that its users
+    // fail as they say they do.
+    static QString programFile(const QString& programFolder, const QString& name);
+
     // The folder, ending with "/".
     QString path() const { return path_; }
     QString filePath(const QString& name) const { return path_ + name; }

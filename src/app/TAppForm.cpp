@@ -242,7 +242,7 @@ void TAppForm::openStatistics()
     statistics_ = new StatisticsStore(this);
     connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
-                      paths_.programFolder + QStringLiteral("/empty.db"));
+                      DataFolder::programFile(paths_.programFolder, QStringLiteral("empty.db")));
 }
 
 void TAppForm::openSettings()

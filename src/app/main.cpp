@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
     //    display name to every window title, and the control window's caption is the playing
     //    time and file name alone.
     QApplication::setApplicationName(QStringLiteral("Velmora Music Player"));
+    // The installed menu entry: desktops match the program's windows to its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
 
     // 5. The main object; its creation runs the start-up.
     TAppForm appForm;

@@ -16,6 +16,11 @@ QString MprisRootAdaptor::identity() const
     return name.isEmpty() ? QStringLiteral("Velmora Music Player") : name;
 }
 
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return QStringLiteral(VELMORA_APP_ID);
+}
+
 QStringList MprisRootAdaptor::supportedUriSchemes() const
 {
     return {QStringLiteral("file")};

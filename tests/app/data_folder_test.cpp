@@ -92,6 +92,39 @@ TEST(DataFolder, AProgramFolderThatTakesNoNewFileLeadsToThePerUserFolder)
     EXPECT_TRUE(QFileInfo::exists(program.filePath("chk.tmp"))); // never examined, never removed
 }
 
+// The program's read-only files: beside it in a build or portable copy, else in the shared data
+// folder of an installed program.
+TEST(DataFolder, ProgramFilesAreFoundBesideTheProgramOrInTheSharedDataFolder)
+{
+    const struct
+    {
+        const char* name;
+        bool beside;
+        bool shared;
+        const char* expected; // relative to the prefix
+    } cases[] = {
+        {"only beside", true, false, "bin/empty.db"},
+        {"only in share", false, true, "share/velmora/empty.db"},
+        {"both: beside wins", true, true, "bin/empty.db"},
+        {"neither: beside, to fail there", false, false, "bin/empty.db"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir prefix;
+        QDir(prefix.path()).mkpath("bin");
+        QDir(prefix.path()).mkpath("share/velmora");
+        for (const auto& [present, path] :
+             {std::pair{c.beside, "bin/empty.db"}, {c.shared, "share/velmora/empty.db"}}) {
+            if (present) {
+                QFile f(prefix.filePath(path));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        EXPECT_EQ(DataFolder::programFile(prefix.filePath("bin"), "empty.db"),
+                  prefix.filePath(c.expected))
+            << c.name;
+    }
+}
+
 TEST(Identity, TextsComeFromTheCompiledVersionData)
 {
     const velmora::TEXEVersionData data = velmora::readVersionData();

@@ -91,6 +91,12 @@ void ProgramRunner::unsetEnvironment(const QString& name)
     environment_.remove(name);
 }
 
+void ProgramRunner::setProgram(const QString& program, const QStringList& leadingArguments)
+{
+    program_ = program;
+    leadingArguments_ = leadingArguments;
+}
+
 bool ProgramRunner::start(const QStringList& arguments)
 {
     if (!valid_) {
@@ -99,7 +105,11 @@ bool ProgramRunner::start(const QStringList& arguments)
     output_.clear();
     process_.setProcessEnvironment(environment_);
     process_.setWorkingDirectory(root_.path());
-    process_.start(programFolder() + "/velmora", arguments);
+    if (program_.isEmpty()) {
+        process_.start(programFolder() + "/velmora", arguments);
+    } else {
+        process_.start(program_, leadingArguments_ + arguments);
+    }
     return process_.waitForStarted(10000);
 }
 

@@ -38,7 +38,12 @@ public:
     void setEnvironment(const QString& name, const QString& value);
     void unsetEnvironment(const QString& name);
 
+    // Runs `program` with `leadingArguments` before start()'s instead of the copy's velmora
+    // (an installed program, or velmora under another user); takes effect at the next start().
+    void setProgram(const QString& program, const QStringList& leadingArguments = {});
+
     bool start(const QStringList& arguments = {});
+    qint64 processId() const { return process_.processId(); }
     // Polls condition until it holds; false when the time runs out or the program ended first.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
     bool waitForFile(const QString& path, int timeoutMs = 10000);
@@ -52,6 +57,8 @@ private:
     QTemporaryDir root_;
     QProcessEnvironment environment_;
     QProcess process_;
+    QString program_;
+    QStringList leadingArguments_;
     QByteArray output_;
     bool valid_ = false;
 };

@@ -160,6 +160,7 @@ void DbusTest::mprisIsOnTheBusUnderItsName()
     QVERIFY(client.interface()->isServiceRegistered(MprisService::kServiceName));
     const QVariantMap root = allProperties(client, QStringLiteral("org.mpris.MediaPlayer2"));
     QCOMPARE(root.value("Identity").toString(), QApplication::applicationDisplayName());
+    QCOMPARE(root.value("DesktopEntry").toString(), QString("com.orvante.velmora"));
     QCOMPARE(root.value("CanQuit").toBool(), true);
     QCOMPARE(root.value("CanRaise").toBool(), true);
 
