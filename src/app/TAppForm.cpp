@@ -1,6 +1,7 @@
 #include "app/TAppForm.h"
 
 #include "app/MessageBoxes.h"
+#include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
@@ -45,6 +46,7 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    serviceCommands_.reset();
     // The player closes its track before the output goes; the windows go after it.
     soundCommands_.reset();
     mpris_.reset();
@@ -223,6 +225,8 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
+    serviceCommands_ =
+        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }
 
 void TAppForm::readIdentity()
