@@ -20,7 +20,9 @@ class SleepWatcher;
 class StayOnTop;
 class StatisticsStore;
 class TControlForm;
+class Themes;
 class TrayIcon;
+class VisualizerCommands;
 namespace playback {
 class MessageBoxReporter;
 class PlayerSession;
@@ -56,6 +58,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
+    velmora::Themes& themes() { return *themes_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -101,6 +105,7 @@ private:
     void startAudio();
     void showControlForm();
     void applyMenuStates();
+    void buildThemes();
     void connectCommands();
     void SarkiSaniyeHatirla();
     void showError(const QString& message);
@@ -126,4 +131,6 @@ private:
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
+    std::unique_ptr<velmora::Themes> themes_;
 };
