@@ -7,8 +7,7 @@
 
 namespace velmora {
 
-PaintBox::PaintBox(QWidget* parent)
-    : QWidget(parent), canvas_(1, 1, QImage::Format_RGB32)
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent), canvas_(1, 1, QImage::Format_RGB32)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.fill(Qt::black);

@@ -114,10 +114,10 @@ ThemeLook ThemeLook::named(const QString& name)
     }
 
     QHash<QString, QColor> colours;
-    const char* roles[] = {"Window",      "WindowText",      "Base",        "AlternateBase",
-                           "Text",        "Button",          "ButtonText",  "Highlight",
-                           "HighlightedText", "ToolTipBase", "ToolTipText", "Link",
-                           "Accent",      "Border"};
+    const char* roles[] = {
+        "Window",      "WindowText", "Base",      "AlternateBase",   "Text",
+        "Button",      "ButtonText", "Highlight", "HighlightedText", "ToolTipBase",
+        "ToolTipText", "Link",       "Accent",    "Border"};
     for (const char* role : roles) {
         const QColor colour(values.value(QString::fromLatin1(role)));
         if (!colour.isValid()) {
@@ -184,8 +184,8 @@ ThemeLook ThemeLook::named(const QString& name)
     p.setColor(QPalette::Mid, mix(button, Qt::black, 0.2));
     p.setColor(QPalette::Dark, mix(button, Qt::black, 0.4));
     p.setColor(QPalette::Shadow, mix(button, Qt::black, 0.7));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
-                                           QPalette::ButtonText}) {
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         p.setColor(QPalette::Disabled, role, mix(p.color(role), c("Window"), 0.5));
     }
     p.setColor(QPalette::Disabled, QPalette::Highlight, mix(c("Highlight"), c("Window"), 0.5));
@@ -197,7 +197,8 @@ ThemeLook ThemeLook::named(const QString& name)
     sheet.replace(QStringLiteral("@Radius@"), QString::number(radius));
     sheet.replace(QStringLiteral("@SmallRadius@"), QString::number(std::min(radius, 3)));
     const bool classic = look.shape == Shape::Classic;
-    sheet.replace(QStringLiteral("@BorderWidth@"), classic ? QStringLiteral("2") : QStringLiteral("1"));
+    sheet.replace(QStringLiteral("@BorderWidth@"),
+                  classic ? QStringLiteral("2") : QStringLiteral("1"));
     sheet.replace(QStringLiteral("@BorderStyle@"),
                   classic ? QStringLiteral("outset") : QStringLiteral("solid"));
     sheet.replace(QStringLiteral("@PressedStyle@"),

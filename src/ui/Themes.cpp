@@ -36,8 +36,7 @@ DesktopLook& desktopLook()
 class MenuLook : public QObject
 {
 public:
-    explicit MenuLook(const QString& styleName)
-        : style_(QStyleFactory::create(styleName))
+    explicit MenuLook(const QString& styleName) : style_(QStyleFactory::create(styleName))
     {
         qApp->installEventFilter(this);
     }

@@ -32,9 +32,7 @@ void TSpectrum::Draw(QImage& target, const TFFTData& FFTData, int X, int Y)
         // A magnitude beyond any bar height is held to the highest bar; one that is not a
         // number draws no bar.
         const double scaled = std::fabs(double(magnitude)) * 500.0;
-        const int b = !(scaled >= 0.0)               ? 0
-                      : scaled < double(SpecHeight) ? int(scaled)
-                                                    : SpecHeight;
+        const int b = !(scaled >= 0.0) ? 0 : scaled < double(SpecHeight) ? int(scaled) : SpecHeight;
 
         int& P = FFTPeacks[size_t(i)];
         int& F = FFTFallOff[size_t(i)];

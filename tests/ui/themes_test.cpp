@@ -26,7 +26,8 @@ QStringList namedThemes()
 
 struct ThemesFixture : UiFixture
 {
-    explicit ThemesFixture(const QStringList& lines = {}) : UiFixture(lines), themes(actions, settings)
+    explicit ThemesFixture(const QStringList& lines = {})
+        : UiFixture(lines), themes(actions, settings)
     {
         themes.setFailureReporter([this](const QString& message) { failures << message; });
     }
@@ -102,10 +103,10 @@ void ThemesTest::everyTextIsLegible()
     QVERIFY(look.textPairs.size() >= 10);
     for (const ThemeLook::TextPair& pair : look.textPairs) {
         const double ratio = contrastRatio(pair.text, pair.background);
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
-                                              .arg(pair.where, pair.text.name(),
-                                                   pair.background.name())
-                                              .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                .arg(pair.where, pair.text.name(), pair.background.name())
+                                .arg(ratio, 0, 'f', 2)));
     }
     // Every colour the style sheet names was filled in.
     QVERIFY(!look.styleSheet.contains(QLatin1Char('@')));

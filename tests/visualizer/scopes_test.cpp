@@ -74,9 +74,9 @@ TEST(SampleValue, SumOfBothSidesScaledAndTruncatedTowardZero)
         int16_t left, right;
         int scale, expected;
     } cases[] = {
-        {0, 0, 20, 0},           {32767, 32767, 20, 9},   {-32768, -32768, 20, -10},
-        {32767, -32768, 20, 0},  {6554, 0, 20, 1},        {-6554, 0, 20, -1},
-        {6553, 0, 20, 0},        {32767, 32767, 100, 49}, {-32768, -32768, 100, -50},
+        {0, 0, 20, 0},          {32767, 32767, 20, 9},   {-32768, -32768, 20, -10},
+        {32767, -32768, 20, 0}, {6554, 0, 20, 1},        {-6554, 0, 20, -1},
+        {6553, 0, 20, 0},       {32767, 32767, 100, 49}, {-32768, -32768, 100, -50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "+" << c.right << " x" << c.scale);
@@ -165,8 +165,8 @@ TEST(Spectrum, LinesStandOnTheBaseAndFallThreePixelsAFrame)
     scope.setHeight(20);
     scope.setRes(2);
     TFFTData jump{};
-    jump[0] = 0.041f;  // 20 pixels
-    jump[10] = 1.0f;   // far above the highest bar: held at 20
+    jump[0] = 0.041f;   // 20 pixels
+    jump[10] = 1.0f;    // far above the highest bar: held at 20
     jump[20] = 0.0102f; // 5 pixels
     QImage out = target();
     scope.Draw(out, jump, X, -20);
@@ -180,9 +180,9 @@ TEST(Spectrum, LinesStandOnTheBaseAndFallThreePixelsAFrame)
     EXPECT_EQ(out.pixel(X + 10, base - 4), kWhitePixel);
     EXPECT_EQ(out.pixel(X + 10, base - 5), kWhitePixel); // peak
     EXPECT_EQ(out.pixel(X + 10, base - 6), kBlackPixel);
-    EXPECT_EQ(out.pixel(X + 1, base), kWhitePixel);     // an empty bar: only its peak point
+    EXPECT_EQ(out.pixel(X + 1, base), kWhitePixel); // an empty bar: only its peak point
     EXPECT_EQ(out.pixel(X + 1, base - 1), kBlackPixel);
-    EXPECT_EQ(out.pixel(X - 1, base), kBlackPixel);     // nothing left of the first bar
+    EXPECT_EQ(out.pixel(X - 1, base), kBlackPixel);   // nothing left of the first bar
     EXPECT_EQ(out.pixel(X + 129, base), kBlackPixel); // nor right of bar 128
 
     // Silence after the jump: the bar falls 3 a frame to 0, the peak 1 a frame.
