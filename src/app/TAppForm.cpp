@@ -1,6 +1,7 @@
 #include "app/TAppForm.h"
 
 #include "app/MessageBoxes.h"
+#include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
 #include "app/VisualizerCommands.h"
 #include "library/TrackSelection.h"
@@ -47,6 +48,7 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    serviceCommands_.reset();
     // The player closes its track before the output goes; the windows go after it.
     visualizerCommands_.reset();
     themes_.reset();
@@ -146,6 +148,7 @@ void TAppForm::startAudio()
 {
     if (const auto failure = playback::startAudioOutput()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        logMessageLine(box.windowTitle(), *failure);
         box.exec();
         requestEnd();
     }
@@ -234,6 +237,8 @@ void TAppForm::connectCommands()
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
     visualizerCommands_ = std::make_unique<VisualizerCommands>(
         VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
+    serviceCommands_ =
+        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }
 
 void TAppForm::readIdentity()
@@ -252,7 +257,8 @@ void TAppForm::chooseDataFolder()
 void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
-    connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
+    // Counts happen as tracks start and end: their errors must not hold the music.
+    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       paths_.programFolder + QStringLiteral("/empty.db"));
 }

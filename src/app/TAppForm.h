@@ -14,6 +14,7 @@ namespace velmora {
 class ControlWindowState;
 class MprisService;
 class PlayerActions;
+class ServiceCommands;
 class SettingsStore;
 class SignalWatcher;
 class SleepWatcher;
@@ -60,6 +61,7 @@ public:
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
     velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
     velmora::Themes& themes() { return *themes_; }
+    velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -133,4 +135,5 @@ private:
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
     std::unique_ptr<velmora::Themes> themes_;
+    std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };

@@ -6,6 +6,8 @@
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
 
+#include "library/FileNames.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -36,7 +38,7 @@ QStringList localPaths(const QMimeData* data)
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
+            paths.append(library::fileNameFromUrl(url));
         }
     }
     return paths;
