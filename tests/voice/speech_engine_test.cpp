@@ -226,17 +226,23 @@ TEST_F(SpeechHeard, SpeechIsMixedOverTheMusicWithoutLoweringIt)
 
     const auto heard = test::extract(out.read());
     // Speech fills 1-4 kHz, where the tone leaves nothing; the tone stays as loud throughout.
+    // Blocks are judged whole inside the music.
+    const auto loud = [](double v) { return std::abs(v) > 0.05; };
+    const int64_t musicStart = std::find_if(heard.begin(), heard.end(), loud) - heard.begin();
+    const int64_t musicEnd = heard.rend() - std::find_if(heard.rbegin(), heard.rend(), loud);
     const int block = rate / 10;
     int speechBlocks = 0;
-    for (int64_t at = 0; at + block <= int64_t(heard.size()); at += block) {
+    for (int64_t at = musicStart + block / 2; at + block <= musicEnd; at += block) {
         const std::vector<double> part(heard.begin() + at, heard.begin() + at + block);
-        if (test::rmsDb(part) < -30) {
-            continue; // before the music or after it
-        }
         const bool speech = test::bandDb(part, rate, 1000, 4000) > -45;
         speechBlocks += speech;
-        EXPECT_NEAR(test::bandDb(part, rate, 400, 480), 20 * std::log10(0.35 / std::sqrt(2.0)), 1.5)
-            << "block at " << at << (speech ? " (speech)" : "");
+        // Speech adds its own energy around 440 Hz; lowering the music would take it away.
+        const double toneDb = test::bandDb(part, rate, 400, 480);
+        const double expected = 20 * std::log10(0.35 / std::sqrt(2.0));
+        EXPECT_GT(toneDb, expected - 1.0) << "block at " << at;
+        if (!speech) {
+            EXPECT_NEAR(toneDb, expected, 1.0) << "block at " << at;
+        }
     }
     EXPECT_GE(speechBlocks, 5) << "about a second of speech heard";
 }
