@@ -1,6 +1,7 @@
 #include "app/TAppForm.h"
 
 #include "app/MessageBoxes.h"
+#include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
@@ -45,6 +46,7 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    serviceCommands_.reset();
     // The player closes its track before the output goes; the windows go after it.
     soundCommands_.reset();
     mpris_.reset();
@@ -142,6 +144,7 @@ void TAppForm::startAudio()
 {
     if (const auto failure = playback::startAudioOutput()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        logMessageLine(box.windowTitle(), *failure);
         box.exec();
         requestEnd();
     }
@@ -222,6 +225,8 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
+    serviceCommands_ =
+        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }
 
 void TAppForm::readIdentity()
@@ -240,7 +245,8 @@ void TAppForm::chooseDataFolder()
 void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
-    connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
+    // Counts happen as tracks start and end: their errors must not hold the music.
+    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       paths_.programFolder + QStringLiteral("/empty.db"));
 }

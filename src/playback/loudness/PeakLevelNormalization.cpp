@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "playback/loudness/PeakScan.h"
+#include "library/FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QString PeakLevelNormalization::cacheKey(const QString& path)
     // The file as it is now: a rewrite changes its size or its time (to the nanosecond).
     struct stat st
     {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(library::encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return {};
     }
     return QFileInfo(path).absoluteFilePath() + QLatin1Char('\n') +

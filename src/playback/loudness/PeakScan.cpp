@@ -1,5 +1,7 @@
 #include "playback/loudness/PeakScan.h"
 
+#include "library/FileNames.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -84,7 +86,7 @@ bool splittable(audio::DecoderFamily family)
 int peakScan(const QString& path, const audio::DecoderOptions& options,
              const std::atomic<bool>* cancel)
 {
-    const std::string localPath = QFile::encodeName(path).toStdString();
+    const std::string localPath = library::encodeFileName(path).toStdString();
     const audio::DecoderFamily family = audio::familyForPath(localPath);
     audio::OpenResult opened = audio::openDecoder(localPath, family, options);
     if (!opened.decoder || opened.decoder->channels() <= 0) {
