@@ -11,6 +11,7 @@
 #include "playback/PlayerSession.h"
 #include "playback/SoundCommands.h"
 #include "playback/SoundShaping.h"
+#include "services/UpdateStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
@@ -224,8 +225,9 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
-    serviceCommands_ =
-        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
+    serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{
+        a, *stayOnTop_, identity_, TimerChecker, paths_.programFolder,
+        services::UpdateStore::defaultPath(identity_.CompanyName, identity_.ProductName)});
 }
 
 void TAppForm::readIdentity()
