@@ -17,6 +17,15 @@ function(velmora_add_test name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
+    # The unit and widget tests are what the sanitizer build runs: velmora_sanitizer_tests
+    # builds just those.
+    if(T_KIND STREQUAL "unit" OR T_KIND STREQUAL "widget")
+        if(NOT TARGET velmora_sanitizer_tests)
+            add_custom_target(velmora_sanitizer_tests)
+            add_dependencies(velmora_sanitizer_tests velmora_program_files)
+        endif()
+        add_dependencies(velmora_sanitizer_tests ${name})
+    endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_support)
     target_compile_definitions(${name} PRIVATE
         VELMORA_BIN_DIR="${VELMORA_BIN_DIR}"

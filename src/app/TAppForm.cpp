@@ -145,6 +145,7 @@ void TAppForm::startAudio()
 {
     if (const auto failure = playback::startAudioOutput()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        logMessageLine(box.windowTitle(), *failure);
         box.exec();
         requestEnd();
     }
@@ -246,7 +247,8 @@ void TAppForm::chooseDataFolder()
 void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
-    connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
+    // Counts happen as tracks start and end: their errors must not hold the music.
+    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       paths_.programFolder + QStringLiteral("/empty.db"));
 }
