@@ -12,6 +12,7 @@
 #include "playback/PlayerSession.h"
 #include "playback/SoundCommands.h"
 #include "playback/SoundShaping.h"
+#include "services/UpdateStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
@@ -237,8 +238,9 @@ void TAppForm::connectCommands()
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
     visualizerCommands_ = std::make_unique<VisualizerCommands>(
         VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
-    serviceCommands_ =
-        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
+    serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{
+        a, *stayOnTop_, identity_, TimerChecker, paths_.programFolder,
+        services::UpdateStore::defaultPath(identity_.CompanyName, identity_.ProductName)});
 }
 
 void TAppForm::readIdentity()
