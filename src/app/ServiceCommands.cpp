@@ -1,4 +1,5 @@
 #include "app/ServiceCommands.h"
+#include "app/DataFolder.h"
 
 #include "services/TAboutBox.h"
 #include "services/TFeedbackForm.h"
@@ -8,6 +9,7 @@
 #include "ui/UiImages.h"
 
 #include <QAction>
+#include <QFileInfo>
 
 namespace velmora {
 
@@ -46,7 +48,11 @@ void ServiceCommands::SendFeedback1Click()
 void ServiceCommands::About1Click()
 {
     const StayOnTop::Ordinary ordinary(parts_.stayOnTop);
-    services::TAboutBox box(serviceIdentity(), parts_.programFolder);
+    // An installed program keeps license.txt in its shared data folder, not beside it.
+    const QString licenceFolder =
+        QFileInfo(DataFolder::programFile(parts_.programFolder, QStringLiteral("license.txt")))
+            .path();
+    services::TAboutBox box(serviceIdentity(), licenceFolder);
     box.exec();
 }
 
