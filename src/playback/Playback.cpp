@@ -1,10 +1,10 @@
 #include "playback/Playback.h"
 
-#include "app/SettingsStore.h"
 #include "playback/ChannelOpener.h"
 #include "playback/MessageReporter.h"
 #include "playback/OpenFailure.h"
 #include "playback/OutputVolume.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "playback/loudness/PeakLevelNormalization.h"
 
-#include "app/SettingsStore.h"
 #include "playback/loudness/PeakScan.h"
+#include "settings/SettingsStore.h"
 
 #include <QFileInfo>
 
