@@ -3,6 +3,7 @@
 #include "app/EffectSwitches.h"
 #include "app/MessageBoxes.h"
 #include "app/PlayerSession.h"
+#include "app/ServiceCommands.h"
 #include "app/SoundCommands.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
@@ -46,6 +47,7 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    serviceCommands_.reset();
     // The player closes its track before the output goes; the windows go after it.
     soundCommands_.reset();
     mpris_.reset();
@@ -144,6 +146,7 @@ void TAppForm::startAudio()
 {
     if (const auto failure = playback::startAudioOutput()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        logMessageLine(box.windowTitle(), *failure);
         box.exec();
         requestEnd();
     }
@@ -224,6 +227,8 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
+    serviceCommands_ =
+        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }
 
 void TAppForm::readIdentity()
@@ -242,7 +247,8 @@ void TAppForm::chooseDataFolder()
 void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
-    connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
+    // Counts happen as tracks start and end: their errors must not hold the music.
+    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       paths_.programFolder + QStringLiteral("/empty.db"));
 }

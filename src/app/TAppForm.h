@@ -15,6 +15,7 @@ class ControlWindowState;
 class EffectSwitches;
 class MprisService;
 class PlayerActions;
+class ServiceCommands;
 class SettingsStore;
 class SignalWatcher;
 class SleepWatcher;
@@ -57,6 +58,7 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -128,4 +130,5 @@ private:
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };
