@@ -11,6 +11,7 @@
 #include "platform/SleepWatcher.h"
 #include "playback/AudioStartup.h"
 #include "playback/SoundShaping.h"
+#include "services/UpdateStore.h"
 #include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
@@ -239,8 +240,9 @@ void TAppForm::connectCommands()
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
     visualizerCommands_ = std::make_unique<VisualizerCommands>(
         VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
-    serviceCommands_ =
-        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
+    serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{
+        a, *stayOnTop_, identity_, TimerChecker, paths_.programFolder,
+        services::UpdateStore::defaultPath(identity_.CompanyName, identity_.ProductName)});
 }
 
 void TAppForm::readIdentity()
