@@ -1,5 +1,7 @@
 #include "app/TAppForm.h"
 
+#include "app/FileCommands.h"
+#include "app/ListWindows.h"
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "library/TrackSelection.h"
@@ -13,6 +15,7 @@
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
+#include "ui/OpenMessage.h"
 #include "ui/PlayerActions.h"
 #include "ui/StayOnTop.h"
 #include "ui/TControlForm.h"
@@ -45,7 +48,10 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
-    // The player closes its track before the output goes; the windows go after it.
+    // The list windows go first (they read the player's lists); the player closes its track
+    // before the output goes; the control window and the tray go after it.
+    fileCommands_.reset();
+    listWindows_.reset();
     soundCommands_.reset();
     mpris_.reset();
     player_.reset();
@@ -114,6 +120,7 @@ void TAppForm::FormCreate()
     applyMenuStates();            // 19-23
     // 24. The theme list and the stored theme.
     connectCommands();
+    starting_ = false;
 }
 
 // The menu and actions, the control window (not shown yet), the tray icon and the player
@@ -222,6 +229,8 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
+    listWindows_ = std::make_unique<ListWindows>(a, p, *statistics_, *state_, paths_.programFolder);
+    fileCommands_ = std::make_unique<FileCommands>(a, p, identity_.ProductName);
 }
 
 void TAppForm::readIdentity()
@@ -321,5 +330,10 @@ void TAppForm::WMPowerBroadcast(bool suspending)
 
 void TAppForm::showError(const QString& message)
 {
-    showPlainMessage(nullptr, message);
+    if (starting_) {
+        showPlainMessage(nullptr, message);
+        return;
+    }
+    // A statistics error while a track starts must not hold the track back until answered.
+    ui::openMessage(nullptr, QMessageBox::NoIcon, QString(), message);
 }

@@ -12,6 +12,8 @@
 
 namespace velmora {
 class ControlWindowState;
+class FileCommands;
+class ListWindows;
 class MprisService;
 class PlayerActions;
 class SettingsStore;
@@ -56,6 +58,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::ListWindows& listWindows() { return *listWindows_; }
+    velmora::FileCommands& fileCommands() { return *fileCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -115,6 +119,7 @@ private:
     velmora::SleepWatcher* sleepWatcher_ = nullptr;
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
+    bool starting_ = true;
     // Declared in the order they are made; they go in the reverse order.
     std::unique_ptr<velmora::playback::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;
@@ -126,4 +131,6 @@ private:
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::ListWindows> listWindows_;
+    std::unique_ptr<velmora::FileCommands> fileCommands_;
 };
