@@ -39,7 +39,8 @@ QString FileCommands::informationText() const
     // A stale or freed channel (the MPlayer engine) answers nothing: empty tags, no format.
     const audio::Handle channel = player_.playback().CurrentChannel();
     for (const QString& format : ui::informationTagFormats()) {
-        facts.tags.append(QString::fromStdString(audio::channelTags(channel, format.toStdString())));
+        facts.tags.append(
+            QString::fromStdString(audio::channelTags(channel, format.toStdString())));
     }
     audio::ChannelInfo info;
     if (audio::getInfo(channel, info)) {

@@ -27,7 +27,8 @@ void showInFileManager(const QString& path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString folder = QFileInfo(path).absolutePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -36,19 +37,19 @@ void showInFileManager(const QString& path)
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, folder] {
-                         // No file manager on the bus (or it refused): the folder at least.
-                         if (watcher->isError()) {
-                             openUrl(QUrl::fromLocalFile(folder));
-                         }
-                         watcher->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+        // No file manager on the bus (or it refused): the folder at least.
+        if (watcher->isError()) {
+            openUrl(QUrl::fromLocalFile(folder));
+        }
+        watcher->deleteLater();
+    });
 }
 
 bool openInTextEditor(const QString& path)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+    return QProcess::startDetached(QStringLiteral("xdg-open"),
+                                   {QFileInfo(path).absoluteFilePath()});
 }
 
 void setClipboardText(const QString& text)

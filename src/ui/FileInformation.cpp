@@ -50,8 +50,8 @@ QStringList informationTagFormats()
 
 QString informationText(const FileFacts& facts, const QLocale& locale)
 {
-    static const char* const labels[] = {"Track: ", "Title: ", "Artist: ", "Album: ",
-                                         "Genre: ", "Year: ",  "Comments: "};
+    static const char* const labels[] = {
+        "Track: ", "Title: ", "Artist: ", "Album: ", "Genre: ", "Year: ", "Comments: "};
     const QChar cr = QLatin1Char('\r');
     QString text = QStringLiteral("Filename: ") + facts.path + cr + cr;
     text += QStringLiteral("Size: ") + sizeText(facts.size, locale) + cr + cr;
@@ -101,9 +101,8 @@ QUrl searchUrl(const QString& fileName, bool lyrics)
     if (lyrics) {
         query += QStringLiteral("+lyrics");
     }
-    return QUrl::fromEncoded(QByteArrayLiteral("https://www.google.com/search?q=") +
-                                 query.toLatin1(),
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded(
+        QByteArrayLiteral("https://www.google.com/search?q=") + query.toLatin1(), QUrl::StrictMode);
 }
 
 QUrl helpUrl(const QString& productName, const QString& host)

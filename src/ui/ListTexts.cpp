@@ -16,7 +16,8 @@ QString foldCodePoint(char32_t codePoint)
     for (const QChar c : decomposed) {
         if (c.unicode() < 0x80) {
             ascii += c;
-        } else if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining &&
+        } else if (c.category() != QChar::Mark_NonSpacing &&
+                   c.category() != QChar::Mark_SpacingCombining &&
                    c.category() != QChar::Mark_Enclosing) {
             return QStringLiteral("?");
         }

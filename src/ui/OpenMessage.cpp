@@ -9,9 +9,9 @@ QMessageBox* openMessage(QWidget* parent, QMessageBox::Icon icon, const QString&
 {
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto* box = new QMessageBox(icon,
-                                caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
-                                shown, QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
+                        shown, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     box->show();

@@ -91,8 +91,7 @@ private:
     std::vector<Row> rows_;
 };
 
-TFormStatistics::TFormStatistics(ListWindowHost& host, sqlite::Database& database,
-                                 QWidget* parent)
+TFormStatistics::TFormStatistics(ListWindowHost& host, sqlite::Database& database, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), database_(database),
       model_(new StatisticsModel(this))
 {
@@ -159,14 +158,13 @@ void TFormStatistics::IstatistikGoster(const QString& dosyaadi)
 {
     const QString columns = QStringLiteral("select FILENAME, START, FINISH from FILES ");
     const QString order = QStringLiteral("order by START DESC;");
-    sqlite::Statement query =
-        database_.prepare(dosyaadi.isEmpty() ? columns + order
-                                             : columns + QStringLiteral("where FILENAME LIKE ? ") +
-                                                   order);
+    sqlite::Statement query = database_.prepare(
+        dosyaadi.isEmpty() ? columns + order
+                           : columns + QStringLiteral("where FILENAME LIKE ? ") + order);
     std::vector<StatisticsModel::Row> rows;
-    bool failed = !query.isValid() ||
-                  (!dosyaadi.isEmpty() &&
-                   !query.bind(1, QLatin1Char('%') + dosyaadi + QLatin1Char('%')));
+    bool failed =
+        !query.isValid() ||
+        (!dosyaadi.isEmpty() && !query.bind(1, QLatin1Char('%') + dosyaadi + QLatin1Char('%')));
     while (!failed) {
         const sqlite::Statement::Step step = query.step();
         if (step == sqlite::Statement::Step::Done) {
@@ -219,9 +217,9 @@ void TFormStatistics::ListView1DblClick()
 
 void TFormStatistics::Button2Click()
 {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confirmation"),
-                                QStringLiteral("Reset all statistics?"), QMessageBox::NoButton,
-                                this);
+    auto* box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Confirmation"),
+                        QStringLiteral("Reset all statistics?"), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("ResetQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(QStringLiteral("Yes"), QMessageBox::ActionRole);

@@ -50,10 +50,8 @@ TListForm::TListForm(ListWindowHost& host, QWidget* parent)
     createControls();
     createPopups();
 
-    const std::pair<QTimer*, const char*> timers[] = {{&Timer1, "Timer1"},
-                                                      {&Timer2, "Timer2"},
-                                                      {&Timer3, "Timer3"},
-                                                      {&Timer4, "Timer4"}};
+    const std::pair<QTimer*, const char*> timers[] = {
+        {&Timer1, "Timer1"}, {&Timer2, "Timer2"}, {&Timer3, "Timer3"}, {&Timer4, "Timer4"}};
     for (const auto& [timer, name] : timers) {
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(1000);
@@ -62,8 +60,7 @@ TListForm::TListForm(ListWindowHost& host, QWidget* parent)
     TimerCalanDosyaGoster.setObjectName(QStringLiteral("TimerCalanDosyaGoster"));
     TimerCalanDosyaGoster.setInterval(100);
     TimerCalanDosyaGoster.setSingleShot(true);
-    connect(&TimerCalanDosyaGoster, &QTimer::timeout, this,
-            &TListForm::TimerCalanDosyaGosterTimer);
+    connect(&TimerCalanDosyaGoster, &QTimer::timeout, this, &TListForm::TimerCalanDosyaGosterTimer);
 }
 
 TListForm::~TListForm()
@@ -162,8 +159,9 @@ void TListForm::createPopups()
 {
     PopupFavorites = new QMenu(this);
     PopupFavorites->setObjectName(QStringLiteral("PopupFavorites"));
-    connect(addEntry(PopupFavorites, "DeletefromFavorites1", QStringLiteral("Remove from &Favorites")),
-            &QAction::triggered, this, &TListForm::DeletefromFavorites1Click);
+    connect(
+        addEntry(PopupFavorites, "DeletefromFavorites1", QStringLiteral("Remove from &Favorites")),
+        &QAction::triggered, this, &TListForm::DeletefromFavorites1Click);
     PopupFavorites->addSeparator();
     connect(addEntry(PopupFavorites, "GotoFileLocation2", QStringLiteral("Go to File Location")),
             &QAction::triggered, this, &TListForm::GotoFileLocation1Click);
@@ -272,8 +270,8 @@ void TListForm::ListBox1ColumnClick(int column)
     }
     model_->sortBy(SortedColumn, Descending);
     ListBox1->horizontalHeader()->setSortIndicatorShown(true);
-    ListBox1->horizontalHeader()->setSortIndicator(
-        SortedColumn, Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ListBox1->horizontalHeader()->setSortIndicator(SortedColumn, Descending ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder);
 }
 
 QStringList TListForm::selectedCaptions() const
@@ -320,8 +318,8 @@ void TListForm::TimerCalanDosyaGosterTimer()
         return;
     }
     const QModelIndex index = model_->index(row, 0);
-    ListBox1->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
     ListBox1->scrollTo(index, QAbstractItemView::EnsureVisible);
     ListBox1->setFocus();
 }

@@ -66,12 +66,12 @@ TEST(ListTexts, FilterMatchesThePathOrItsAsciiFolding)
         const char16_t* box;
         QStringList expected;
     } cases[] = {
-        {u"café", {entries[0], entries[1]}},   // accented text finds the plain spelling too
-        {u"CAFE", {entries[0], entries[1]}},   // and the reverse, ignoring case
+        {u"café", {entries[0], entries[1]}}, // accented text finds the plain spelling too
+        {u"CAFE", {entries[0], entries[1]}}, // and the reverse, ignoring case
         {u"latte", {entries[1]}},
-        {u"/m/", entries},                     // a folder lists everything below it
-        {u"xyz", {}},                          // nothing matches: an empty view
-        {u"中国", {entries[2]}},               // folds to "??", as the two characters of 日本 do
+        {u"/m/", entries},       // a folder lists everything below it
+        {u"xyz", {}},            // nothing matches: an empty view
+        {u"中国", {entries[2]}}, // folds to "??", as the two characters of 日本 do
     };
     for (const auto& c : cases) {
         EXPECT_EQ(filter.matching(entries, QString::fromUtf16(c.box)), c.expected)
@@ -88,11 +88,16 @@ TEST(FileInformation, SizeTexts)
         qint64 size;
         const char* text;
     } cases[] = {
-        {-1, "-1.00 bytes"},          {0, ".00 bytes"},
-        {5, "5.00 bytes"},            {1024, "1024.00 bytes"},
-        {1025, "1.00 KB"},            {1536, "1.50 KB"},
-        {1048576, "1024.00 KB"},      {1048577, "1.00 MB"},
-        {1073741824, "1024.00 MB"},   {5368709120, "5.00 GB"},
+        {-1, "-1.00 bytes"},
+        {0, ".00 bytes"},
+        {5, "5.00 bytes"},
+        {1024, "1024.00 bytes"},
+        {1025, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1048576, "1024.00 KB"},
+        {1048577, "1.00 MB"},
+        {1073741824, "1024.00 MB"},
+        {5368709120, "5.00 GB"},
         {2199023255552, "2048.00 GB"},
     };
     for (const auto& c : cases) {
@@ -123,7 +128,7 @@ TEST(FileInformation, SearchTextsAndAddresses)
     } cases[] = {
         {u"Rock & Roll (Live).mp3", "Rock+%26+Roll+(Live)"},
         {u"Café.flac", "Caf%C3%A9"},
-        {u"a.b.c.ogg", "a.b.c"},           // only the last extension goes
+        {u"a.b.c.ogg", "a.b.c"}, // only the last extension goes
         {u"no extension", "no+extension"},
         {u"", ""},
         {u"x@y!$'*-_~#/?=+.wav", "x@y!$'*-_%7E%23%2F%3F%3D%2B"},

@@ -123,12 +123,12 @@ private slots:
         const QStringList two = {"Filename", "Date Modified"};
         QTest::newRow("music") << ListMode::SourceFiles << "Source Files" << two
                                << "PopupSourceFiles" << true << "Timer3";
-        QTest::newRow("history") << ListMode::PlayHistory << "Play History" << two << ""
-                                 << false << "Timer1";
-        QTest::newRow("favourites") << ListMode::Favorites << "Favorites" << two
-                                    << "PopupFavorites" << false << "Timer2";
-        QTest::newRow("errors") << ListMode::ErrorList << "Error List" << QStringList{"Error"}
-                                << "" << false << "Timer4";
+        QTest::newRow("history") << ListMode::PlayHistory << "Play History" << two << "" << false
+                                 << "Timer1";
+        QTest::newRow("favourites")
+            << ListMode::Favorites << "Favorites" << two << "PopupFavorites" << false << "Timer2";
+        QTest::newRow("errors") << ListMode::ErrorList << "Error List" << QStringList{"Error"} << ""
+                                << false << "Timer4";
     }
 
     void modes()
@@ -173,8 +173,8 @@ private slots:
         }
         // A date cell holds the file's time in the locale's short formats.
         if (headers.size() == 2) {
-            const QString expected = QLocale().toString(QFileInfo(file).lastModified(),
-                                                        ui::dateColumnFormat());
+            const QString expected =
+                QLocale().toString(QFileInfo(file).lastModified(), ui::dateColumnFormat());
             QCOMPARE(form->model().index(0, 1).data().toString(), expected);
         }
     }
@@ -215,8 +215,8 @@ private slots:
         host->music << path("0.mp3");
         tick(form->Timer3);
         QCOMPARE(resets.count(), 1);
-        QCOMPARE(viewCaptions(*form), (QStringList{path("c.mp3"), path("b.mp3"), path("a.mp3"),
-                                                   path("0.mp3")}));
+        QCOMPARE(viewCaptions(*form),
+                 (QStringList{path("c.mp3"), path("b.mp3"), path("a.mp3"), path("0.mp3")}));
         QCOMPARE(form->statusText(), QStringLiteral("Total: 4"));
     }
 
@@ -227,9 +227,11 @@ private slots:
         QHeaderView* header = form->ListBox1->horizontalHeader();
         // The sort starts on "Filename" ascending, so its first click sorts descending.
         header->sectionClicked(0);
-        QCOMPARE(viewCaptions(*form), (QStringList{"/m/c.mp3", "/m/b.mp3", "/m/A.mp3", "/m/a.mp3"}));
+        QCOMPARE(viewCaptions(*form),
+                 (QStringList{"/m/c.mp3", "/m/b.mp3", "/m/A.mp3", "/m/a.mp3"}));
         header->sectionClicked(0);
-        QCOMPARE(viewCaptions(*form), (QStringList{"/m/A.mp3", "/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+        QCOMPARE(viewCaptions(*form),
+                 (QStringList{"/m/A.mp3", "/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
         // The history grows: the rebuilt view keeps the sort.
         host->history << "/m/B.mp3";
         tick(form->Timer1);
@@ -330,9 +332,9 @@ private slots:
         QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         dialog->selectFile(target);
         static_cast<QDialog*>(dialog)->accept();
-        QCOMPARE(test::readAll(target),
-                 QByteArray("\xEF\xBB\xBF") + QString::fromUtf16(u"/m/b ü.mp3").toUtf8() +
-                     "\r\n/m/a.mp3\r\n");
+        QCOMPARE(test::readAll(target), QByteArray("\xEF\xBB\xBF") +
+                                            QString::fromUtf16(u"/m/b ü.mp3").toUtf8() +
+                                            "\r\n/m/a.mp3\r\n");
 
         // Cancelling writes nothing.
         QFile::remove(target);
@@ -410,8 +412,9 @@ private slots:
     {
         const QStringList files = makeFiles({"1.mp3", "2.mp3", "3.mp3", "4.mp3"});
         // favorites.txt written by hand with one path twice.
-        test::writeFile(path("favorites.txt"), library::Favorites::serialize(
-                                                   {files[0], files[1], files[2], files[1], files[3]}));
+        test::writeFile(
+            path("favorites.txt"),
+            library::Favorites::serialize({files[0], files[1], files[2], files[1], files[3]}));
         QVERIFY(host->favorites.load());
         host->current = files[1];
         host->buttonCaption = library::Favorites::kRemoveCaption;
@@ -436,7 +439,8 @@ private slots:
     {
         open(ListMode::Favorites);
         QCOMPARE(form->model().rowCount(), 0);
-        test::writeFile(path("favorites.txt"), library::Favorites::serialize({"/x/1.mp3", "/x/2.mp3"}));
+        test::writeFile(path("favorites.txt"),
+                        library::Favorites::serialize({"/x/1.mp3", "/x/2.mp3"}));
         popupEntry(form->PopupFavorites, "Refresh1")->trigger();
         QCOMPARE(viewCaptions(*form), (QStringList{"/x/1.mp3", "/x/2.mp3"}));
         // A file that is not UTF-8 leaves the favourites as they were.
@@ -455,8 +459,8 @@ private slots:
                         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
                             record.toUtf8() + ".tmp'\nmv '" + record.toUtf8() + ".tmp' '" +
                             record.toUtf8() + "'\n");
-        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner);
+        QFile::setPermissions(bin + "/xdg-open",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ":" + oldPath);
 
