@@ -6,7 +6,8 @@ include(GoogleTest)
 #   widget - a QtTest program (QTEST_MAIN) driving real widgets on the offscreen platform
 #   e2e    - GoogleTest running the real program from a copy of the program folder
 # Every test gets the offscreen platform and the null audio output unless it sets its own,
-# so no test reaches the desktop's display or sound server by accident.
+# so no test reaches the desktop's display or sound server by accident, and a configuration
+# folder in the build tree, so none writes the user's own (the update checker's store).
 function(velmora_add_test name)
     cmake_parse_arguments(T "OWN_MAIN" "KIND;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_KIND)
@@ -16,11 +17,21 @@ function(velmora_add_test name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
+    # The unit and widget tests are what the sanitizer build runs: velmora_sanitizer_tests
+    # builds just those.
+    if(T_KIND STREQUAL "unit" OR T_KIND STREQUAL "widget")
+        if(NOT TARGET velmora_sanitizer_tests)
+            add_custom_target(velmora_sanitizer_tests)
+            add_dependencies(velmora_sanitizer_tests velmora_program_files)
+        endif()
+        add_dependencies(velmora_sanitizer_tests ${name})
+    endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_support)
     target_compile_definitions(${name} PRIVATE
         VELMORA_BIN_DIR="${VELMORA_BIN_DIR}"
         VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set(env "QT_QPA_PLATFORM=offscreen;VELMORA_AUDIO_OUTPUT=null;LC_ALL=C.UTF-8")
+    set(env "QT_QPA_PLATFORM=offscreen;VELMORA_AUDIO_OUTPUT=null;LC_ALL=C.UTF-8"
+            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
     if(T_KIND STREQUAL "e2e")
         add_dependencies(${name} velmora velmora_program_files)
     endif()

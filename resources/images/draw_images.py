@@ -98,18 +98,23 @@ def star(cx, cy, outer, inner):
     return polygon(points)
 
 
-def render(layers, size):
-    """layers: list of (shape, colour) painted in order; returns RGBA rows."""
+def render(layers, size, height=None, samples=SAMPLES):
+    """layers: list of (shape, colour) painted in order; returns RGBA rows.
+
+    A picture of width size and the given height (square when none) is measured in units of
+    its height: x runs from 0 to size / height, y from 0 to 1.
+    """
+    width, height = size, height or size
     rows = []
-    n = SAMPLES
-    for py in range(size):
+    n = samples
+    for py in range(height):
         row = bytearray()
-        for px in range(size):
+        for px in range(width):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(n):
                 for sx in range(n):
-                    x = (px + (sx + 0.5) / n) / size
-                    y = (py + (sy + 0.5) / n) / size
+                    x = (px + (sx + 0.5) / n) / height
+                    y = (py + (sy + 0.5) / n) / height
                     colour = None
                     for shape, c in layers:
                         if shape(x, y):
@@ -129,7 +134,7 @@ def render(layers, size):
     return rows
 
 
-def write_png(path, rows, size):
+def write_png(path, rows, size, height=None):
     raw = b"".join(b"\x00" + row for row in rows)
 
     def chunk(kind, data):
@@ -137,7 +142,7 @@ def write_png(path, rows, size):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, height or size, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
@@ -198,11 +203,86 @@ SIZES = {"velmora": (16, 32, 64, 128)}
 DEFAULT_SIZES = (16, 32, 96)
 
 
+def sine_band(x0, x1, mid, amplitude, periods, half_width):
+    """A thick wave from x0 to x1 around the line y = mid."""
+    def inside(x, y):
+        if x < x0 or x > x1:
+            return False
+        t = (x - x0) / (x1 - x0)
+        return abs(y - (mid + amplitude * math.sin(2 * math.pi * periods * t))) <= half_width
+    return inside
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+# The maker's windows: the feedback marks, the Info button's arrow, the maker's logo and the
+# about box's hidden picture. Sizes are the 1x logical sizes; each is drawn at 2x as well.
+LIME = colour("#32cd32")
+NIGHT = colour("#0b1633")
+MOON = colour("#f4e9b8")
+
+
+def face(skin, dark, smiling):
+    mouth = (arc(0.5, 0.5, 0.25, 0.05, 30, 150) if smiling
+             else arc(0.5, 0.86, 0.25, 0.05, 225, 315))
+    return [(circle(0.5, 0.5, 0.46), dark), (circle(0.5, 0.5, 0.41), skin),
+            (ellipse(0.35, 0.38, 0.055, 0.08), dark), (ellipse(0.65, 0.38, 0.055, 0.08), dark),
+            (mouth, dark)]
+
+
+def hidden_picture():
+    w = 324 / 220
+    layers = [(rect(0, 0, w, 1), NIGHT), (rect(0, 0.55, w, 1), colour("#13244f")),
+              (circle(1.18, 0.22, 0.11), MOON), (circle(1.23, 0.19, 0.1), NIGHT)]
+    for sx, sy in ((0.12, 0.12), (0.33, 0.25), (0.52, 0.08), (0.71, 0.3), (0.9, 0.14),
+                   (1.38, 0.36), (0.22, 0.42), (1.02, 0.44)):
+        layers.append((star(sx, sy, 0.028, 0.011), colour("#dfe8ff")))
+    layers += [(ellipse(0.25, 1.08, 0.6, 0.36), colour("#1c3b2a")),
+               (ellipse(1.15, 1.12, 0.7, 0.4), colour("#24503a")),
+               (ellipse(0.58, 0.7, 0.085, 0.06, -25), LIME),
+               (capsule(0.655, 0.33, 0.655, 0.68, 0.018), LIME),
+               (ellipse(0.88, 0.64, 0.085, 0.06, -25), LIME),
+               (capsule(0.955, 0.27, 0.955, 0.62, 0.018), LIME),
+               (polygon([(0.637, 0.3), (0.973, 0.24), (0.973, 0.32), (0.637, 0.38)]), LIME)]
+    return layers
+
+
+def logo():
+    w = 300 / 60
+    layers = [(circle(0.5, 0.5, 0.46), colour("#3b6fd6")), (circle(0.5, 0.5, 0.3), CLEAR)]
+    layers.append((polygon([(0.3, 0.3), (0.42, 0.3), (0.5, 0.58), (0.58, 0.3), (0.7, 0.3),
+                            (0.55, 0.74), (0.45, 0.74)]), WHITE))
+    layers.append((sine_band(1.1, w - 0.1, 0.5, 0.22, 3.0, 0.07), colour("#6fa0ff")))
+    layers.append((sine_band(1.1, w - 0.1, 0.5, 0.12, 5.0, 0.035), LIME))
+    return layers
+
+
+SERVICE_PICTURES = {
+    "like": (face(colour("#ffd34d"), colour("#2e8b3e"), True), 32, 32),
+    "dislike": (face(colour("#ffd34d"), colour("#c23b2e"), False), 32, 32),
+    "arrow": ([(polygon([(0.2, 0.35), (0.8, 0.35), (0.5, 0.7)]), WHITE)], 12, 12),
+    "logo": (logo(), 300, 60),
+    "egg": (hidden_picture(), 324, 220),
+}
+
+
 def main():
     for name, layers in PICTURES.items():
         for size in SIZES.get(name, DEFAULT_SIZES):
             path = os.path.join(HERE, f"{name}-{size}.png")
             write_png(path, render(layers, size), size)
+            print(path)
+    folder = os.path.join(HERE, "services")
+    os.makedirs(folder, exist_ok=True)
+    for name, (layers, width, height) in SERVICE_PICTURES.items():
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            path = os.path.join(folder, f"{name}{suffix}.png")
+            # Large pictures are sampled more thinly: their pixels are small already.
+            samples = SAMPLES if width * height * scale * scale < 20000 else 2
+            write_png(path, render(layers, width * scale, height * scale, samples),
+                      width * scale, height * scale)
             print(path)
 
 

@@ -2,7 +2,9 @@
 
 #include "audio/AudioLibrary.h"
 #include "library/TrackSelection.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DesktopServices.h"
+#include "platform/MakerSite.h"
 #include "playback/Playback.h"
 #include "playback/PlayerSession.h"
 #include "playback/loudness/PeakLevelNormalization.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QUrl>
 
 namespace velmora {
 
@@ -76,17 +79,17 @@ void FileCommands::GotoFileLocation1Click()
 
 void FileCommands::SearchinGoogle1Click()
 {
-    platform::openUrl(ui::searchUrl(player_.selection().CurrentFileName(), false));
+    openWebAddress(ui::searchUrl(player_.selection().CurrentFileName(), false));
 }
 
 void FileCommands::SearchLyrics1Click()
 {
-    platform::openUrl(ui::searchUrl(player_.selection().CurrentFileName(), true));
+    openWebAddress(ui::searchUrl(player_.selection().CurrentFileName(), true));
 }
 
 void FileCommands::Help1Click()
 {
-    platform::openUrl(ui::helpUrl(productName_, platform::serviceHost()));
+    openWebAddress(QUrl(makerPage(ui::helpPagePath(productName_))));
 }
 
 } // namespace velmora

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <cstdio>
 
 namespace velmora {
 
@@ -11,6 +14,28 @@ void showPlainMessage(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
     box.exec();
+}
+
+void showPlainNotice(const QString& text)
+{
+    static QPointer<QMessageBox> shown;
+    const QString title = QApplication::applicationDisplayName();
+    logMessageLine(title, text);
+    if (shown) {
+        shown->setText(text);
+        return;
+    }
+    shown = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->open();
+}
+
+void logMessageLine(const QString& caption, const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    std::fprintf(stderr, "message box [%s]: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
+    std::fflush(stderr);
 }
 
 bool confirmYesNo(QWidget* parent, const QString& caption, const QString& text)

@@ -11,6 +11,15 @@ namespace velmora {
 // saves).
 void showPlainMessage(QWidget* parent, const QString& text);
 
+// The same message without waiting for the user: the track goes on starting and ending while
+// it is open (a statistics error, for instance). At most one is open at a time; a newer
+// message takes the place of the text shown. Also written to the standard error stream.
+void showPlainNotice(const QString& text);
+
+// Writes "message box [<caption>]: <text>" on one line to the standard error stream, so that a
+// run without a screen still shows what happened (carriage returns written as "\r").
+void logMessageLine(const QString& caption, const QString& text);
+
 // A confirmation with the buttons "Yes" and "No", in that order. True only for "Yes".
 bool confirmYesNo(QWidget* parent, const QString& caption, const QString& text);
 

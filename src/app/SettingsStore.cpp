@@ -7,6 +7,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -79,12 +84,19 @@ QDate fromShortDate(const QString& text)
 std::optional<QString> readFileText(const QString& path, bool& unreadable)
 {
     unreadable = false;
-    QFile file(path);
-    if (!file.exists()) {
+    // Without O_NONBLOCK a FIFO in the file's place would hold the start-up forever. Anything
+    // but a regular file is left alone and the store starts empty; a save replaces it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        unreadable = errno != ENOENT;
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        unreadable = true;
+    struct stat st
+    {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();

@@ -3,6 +3,7 @@
 #include "app/FileCommands.h"
 #include "app/ListWindows.h"
 #include "app/MessageBoxes.h"
+#include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
@@ -52,6 +53,7 @@ TAppForm::~TAppForm()
     // before the output goes; the control window and the tray go after it.
     fileCommands_.reset();
     listWindows_.reset();
+    serviceCommands_.reset();
     soundCommands_.reset();
     mpris_.reset();
     player_.reset();
@@ -149,6 +151,7 @@ void TAppForm::startAudio()
 {
     if (const auto failure = playback::startAudioOutput()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), *failure, QMessageBox::Ok);
+        logMessageLine(box.windowTitle(), *failure);
         box.exec();
         requestEnd();
     }
@@ -231,6 +234,8 @@ void TAppForm::connectCommands()
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
     listWindows_ = std::make_unique<ListWindows>(a, p, *statistics_, *state_, paths_.programFolder);
     fileCommands_ = std::make_unique<FileCommands>(a, p, identity_.ProductName);
+    serviceCommands_ =
+        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }
 
 void TAppForm::readIdentity()
@@ -249,7 +254,8 @@ void TAppForm::chooseDataFolder()
 void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
-    connect(statistics_, &StatisticsStore::errorRaised, this, &TAppForm::showError);
+    // Counts happen as tracks start and end: their errors must not hold the music.
+    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       paths_.programFolder + QStringLiteral("/empty.db"));
 }

@@ -16,6 +16,7 @@ class FileCommands;
 class ListWindows;
 class MprisService;
 class PlayerActions;
+class ServiceCommands;
 class SettingsStore;
 class SignalWatcher;
 class SleepWatcher;
@@ -60,6 +61,7 @@ public:
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
     velmora::ListWindows& listWindows() { return *listWindows_; }
     velmora::FileCommands& fileCommands() { return *fileCommands_; }
+    velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
     // step, a signal during a start-up message), the program ends as soon as the loop would start.
@@ -133,4 +135,5 @@ private:
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::ListWindows> listWindows_;
     std::unique_ptr<velmora::FileCommands> fileCommands_;
+    std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };

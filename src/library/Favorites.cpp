@@ -4,6 +4,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora::library {
 
 QByteArray Favorites::serialize(const QStringList& entries)
@@ -21,7 +25,9 @@ std::optional<QStringList> Favorites::parse(const QByteArray& bytes)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // One mark is the file's; a second one belongs to the first entry's name.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(view);
     if (decoder.hasError())
         return std::nullopt;
@@ -56,9 +62,20 @@ bool Favorites::load()
 
 bool Favorites::reload()
 {
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly))
+    // O_NONBLOCK: a FIFO in the file's place must not hold the start-up; only a regular file
+    // is read.
+    const int fd =
+        ::open(QFile::encodeName(filePath_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st
+    {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;

@@ -1,11 +1,17 @@
 #include "library/FileNames.h"
 
 #include <QFile>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace velmora::library {
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;
+// Escapes live in a private-use block, so they are ordinary characters to every text file and
+// to SQLite, and a stored name leads back to the same bytes.
+constexpr char16_t kEscapeBase = 0xEF00;
+constexpr char16_t kEscapeBlockEnd = 0xEFFF;
 
 // Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlongs, no surrogates,
 // nothing above U+10FFFF), or 0 when the byte at p does not start one.
@@ -38,9 +44,17 @@ qsizetype validSequence(const unsigned char* p, qsizetype left, char32_t& cp)
     return n;
 }
 
+// Bytes that are kept as escapes: line breaks (a stored name is one line) and every byte of
+// a sequence that is not UTF-8 or that decodes into the escape block itself.
+bool isLineBreak(unsigned char b)
+{
+    return b == '\r' || b == '\n';
+}
+
 bool isEscape(char16_t c)
 {
-    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+    const char16_t byte = c - kEscapeBase;
+    return c >= kEscapeBase && c <= kEscapeBlockEnd && (byte >= 0x80 || isLineBreak(byte));
 }
 
 } // namespace
@@ -50,32 +64,22 @@ QString decodeFileName(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
-    while (i < size && p[i] < 0x80)
+    while (i < size && p[i] < 0x80 && !isLineBreak(p[i]))
         ++i;
     if (i == size)
         return QString::fromLatin1(bytes.data(), size);
-    // Check first: almost every name is valid, and then Qt's own decoder is used as is.
-    bool valid = true;
-    for (qsizetype j = i; j < size;) {
-        char32_t cp;
-        const qsizetype n = validSequence(p + j, size - j, cp);
-        if (n == 0) {
-            valid = false;
-            break;
-        }
-        j += n;
-    }
-    if (valid)
-        return QFile::decodeName(bytes.toByteArray());
 
     QString out;
     out.reserve(size);
-    for (qsizetype j = 0; j < size;) {
+    out.append(QLatin1StringView(bytes.data(), i));
+    for (qsizetype j = i; j < size;) {
         char32_t cp;
         const qsizetype n = validSequence(p + j, size - j, cp);
-        if (n == 0) {
-            out.append(QChar(char16_t(kEscapeBase + p[j])));
-            ++j;
+        if (n == 0 || isLineBreak(p[j]) || (cp >= kEscapeBase && cp <= kEscapeBlockEnd)) {
+            const qsizetype raw = n == 0 ? 1 : n;
+            for (qsizetype k = 0; k < raw; ++k)
+                out.append(QChar(char16_t(kEscapeBase + p[j + k])));
+            j += raw;
             continue;
         }
         if (cp >= 0x10000) {
@@ -106,9 +110,7 @@ QByteArray encodeFileName(const QString& name)
     qsizetype start = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name.at(i).unicode();
-        // A lone low surrogate is an escape; one that ends a pair is an ordinary character.
-        const bool paired = i > 0 && QChar::isHighSurrogate(name.at(i - 1).unicode());
-        if (!isEscape(c) || paired)
+        if (!isEscape(c))
             continue;
         out += name.mid(start, i - start).toUtf8();
         out += char(c - kEscapeBase);
@@ -116,6 +118,36 @@ QByteArray encodeFileName(const QString& name)
     }
     out += name.mid(start).toUtf8();
     return out;
+}
+
+QString normalFileName(const QString& path)
+{
+    return decodeFileName(encodeFileName(path));
+}
+
+QString fileNameFromUrl(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return url.toLocalFile();
+    // The encoded path carries the name's bytes exactly, whatever their encoding.
+    return decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QUrl urlFromFileName(const QString& path)
+{
+    const QByteArray bytes = encodeFileName(path);
+    if (bytes == QFile::encodeName(path))
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+bool isSpecialFile(const QString& path)
+{
+    // stat() follows links and, unlike open(), never waits for a FIFO's writer.
+    struct stat st
+    {};
+    return !path.isEmpty() && ::stat(encodeFileName(path).constData(), &st) == 0 &&
+           !S_ISREG(st.st_mode);
 }
 
 } // namespace velmora::library

@@ -8,10 +8,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -40,11 +43,12 @@ private:
     DIR* dir_;
 };
 
-// prefix + name in one allocation; names in plain ASCII (nearly all) skip the decoder.
+// prefix + name in one allocation; names in plain ASCII without line breaks (nearly all) skip
+// the decoder.
 QString joinName(const QString& prefix, QByteArrayView name)
 {
     for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n')
             return prefix + decodeFileName(name);
     }
     QString joined(prefix.size() + name.size(), Qt::Uninitialized);
@@ -54,6 +58,40 @@ QString joinName(const QString& prefix, QByteArrayView name)
     for (char c : name)
         *out++ = QLatin1Char(c);
     return joined;
+}
+
+// File systems made up by the kernel hold no music, and /proc leads back to every other one
+// through each process's "root" and "cwd"; a walk never enters them. devtmpfs reports tmpfs's
+// magic number, so its mounts are taken from the mount table by name.
+constexpr long kPseudoMagics[] = {
+    0x9fa0,     // proc
+    0x62656572, // sysfs
+    0x27e0eb,   // cgroup
+    0x63677270, // cgroup2
+    0x64626720, // debugfs
+    0x74726163, // tracefs
+    0x73636673, // securityfs
+    0x6165676c, // pstore
+    0xcafe4a11, // bpf
+};
+
+std::set<dev_t> devtmpfsMounts()
+{
+    std::set<dev_t> devices;
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return devices;
+    char line[4096];
+    while (std::fgets(line, sizeof line, table)) {
+        unsigned major = 0;
+        unsigned minor = 0;
+        const char* dash = std::strstr(line, " - ");
+        if (dash && std::strncmp(dash + 3, "devtmpfs ", 9) == 0 &&
+            std::sscanf(line, "%*s %*s %u:%u", &major, &minor) == 2)
+            devices.insert(makedev(major, minor));
+    }
+    std::fclose(table);
+    return devices;
 }
 
 // Folders wait on a shared stack rather than in a recursion, so neither the call depth nor the
@@ -68,6 +106,7 @@ public:
 
     QStringList run(const QString& folder)
     {
+        devtmpfs_ = devtmpfsMounts();
         pending_.push_back({encodeFileName(folder), folder});
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         std::vector<QStringList> found(threads);
@@ -111,6 +150,15 @@ private:
         }
     }
 
+    bool isPseudoFileSystem(int fd, const struct stat& st) const
+    {
+        struct statfs fs;
+        if (::fstatfs(fd, &fs) == 0 && std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics),
+                                                 long(fs.f_type)) != std::end(kPseudoMagics))
+            return true;
+        return devtmpfs_.count(st.st_dev) != 0;
+    }
+
     bool firstVisit(const struct stat& st)
     {
         std::lock_guard lock(mutex_);
@@ -126,7 +174,7 @@ private:
         if (fd < 0)
             return;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !firstVisit(st)) {
+        if (::fstat(fd, &st) != 0 || isPseudoFileSystem(fd, st) || !firstVisit(st)) {
             ::close(fd);
             return;
         }
@@ -172,6 +220,7 @@ private:
     std::condition_variable wake_;
     std::vector<PendingFolder> pending_;
     std::set<std::pair<dev_t, ino_t>> visited_;
+    std::set<dev_t> devtmpfs_; // read before the threads start, then only read
     int busy_ = 0;
 };
 

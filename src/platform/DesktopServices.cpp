@@ -8,19 +8,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QUrl>
 
-#ifndef VELMORA_DEFAULT_SERVICE_HOST
-#define VELMORA_DEFAULT_SERVICE_HOST "www.orvante.com"
-#endif
-
 namespace velmora::platform {
+namespace {
 
-bool openUrl(const QUrl& url)
+void openFolder(const QString& folder)
 {
-    return QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
+
+} // namespace
 
 void showInFileManager(const QString& path)
 {
@@ -33,23 +31,17 @@ void showInFileManager(const QString& path)
     call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openUrl(QUrl::fromLocalFile(folder));
+        openFolder(folder);
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
         // No file manager on the bus (or it refused): the folder at least.
         if (watcher->isError()) {
-            openUrl(QUrl::fromLocalFile(folder));
+            openFolder(folder);
         }
         watcher->deleteLater();
     });
-}
-
-bool openInTextEditor(const QString& path)
-{
-    return QProcess::startDetached(QStringLiteral("xdg-open"),
-                                   {QFileInfo(path).absoluteFilePath()});
 }
 
 void setClipboardText(const QString& text)
@@ -75,13 +67,6 @@ QMimeData* fileListMimeData(const QStringList& paths)
 void setClipboardFiles(const QStringList& paths)
 {
     QGuiApplication::clipboard()->setMimeData(fileListMimeData(paths));
-}
-
-QString serviceHost()
-{
-    const QString fromEnvironment = qEnvironmentVariable("VELMORA_SERVICE_HOST");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VELMORA_DEFAULT_SERVICE_HOST)
-                                     : fromEnvironment;
 }
 
 } // namespace velmora::platform

@@ -1,5 +1,7 @@
 #include "playback/ChannelOpener.h"
 
+#include "library/FileNames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +73,7 @@ OpenedChannel openChannel(const QString& path, audio::Handle& midiSoundFont)
     }
     OpenedChannel opened;
     opened.channel =
-        audio::openFile(QFile::encodeName(path).toStdString(), plan.family, plan.flags);
+        audio::openFile(library::encodeFileName(path).toStdString(), plan.family, plan.flags);
     opened.error = opened.channel ? 0 : int(audio::lastError());
     return opened;
 }

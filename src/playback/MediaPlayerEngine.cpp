@@ -1,5 +1,7 @@
 #include "playback/MediaPlayerEngine.h"
 
+#include "library/FileNames.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -54,7 +56,7 @@ void MediaPlayerEngine::open(const QString& path)
         emit failed(QStringLiteral("No file name was given."));
         return;
     }
-    player().setSource(QUrl::fromLocalFile(path));
+    player().setSource(library::urlFromFileName(path));
 }
 
 void MediaPlayerEngine::close()

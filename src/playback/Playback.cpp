@@ -1,6 +1,7 @@
 #include "playback/Playback.h"
 
 #include "app/SettingsStore.h"
+#include "library/FileNames.h"
 #include "playback/ChannelOpener.h"
 #include "playback/MessageReporter.h"
 #include "playback/OpenFailure.h"
@@ -86,6 +87,14 @@ void Playback::openOnLibrary(const QString& path)
 
 void Playback::openOnMediaPlayer(const QString& path)
 {
+    // The media stack opens the file on this thread and would wait forever on a FIFO; the
+    // library engine refuses such a file with its code 2, and so does this one.
+    if (library::isSpecialFile(path)) {
+        media_.close();
+        trackLength_ = 0;
+        reporter_.showError(kErrorCaption, openFailureText(2, path));
+        return;
+    }
     media_.open(path);
     trackLength_ = media_.length();
 }

@@ -6,6 +6,10 @@
 
 namespace velmora::sqlite {
 
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+}
+
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const
 {
     sqlite3_finalize(statement);
@@ -70,6 +74,9 @@ bool Database::open(const QString& path)
         sqlite3_close_v2(db);
         return false;
     }
+    // A second instance on the same data folder holds the lock for a moment at a time: wait
+    // for it rather than fail at once with "database is locked".
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     handle_.reset(db);
     return true;
 }

@@ -1,20 +1,44 @@
 #include "stats/StatisticsStore.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 #include <optional>
 
 namespace velmora {
 
+namespace {
+
+// Written beside the target and renamed into place, so a full disk leaves no half copy behind
+// that would later pass for the database. The new file is the player's own, so it is
+// writable even when the template is installed read-only.
+void copyTemplate(const QString& templatePath, const QString& databasePath)
+{
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    QSaveFile target(databasePath);
+    if (source.error() != QFileDevice::NoError || bytes.isEmpty() ||
+        !target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {
+        return;
+    }
+    target.commit();
+}
+
+} // namespace
+
 StatisticsStore::StatisticsStore(QObject* parent) : QObject(parent) {}
 
 bool StatisticsStore::open(const QString& databasePath, const QString& templatePath)
 {
-    if (!QFile::exists(databasePath) && QFile::copy(templatePath, databasePath)) {
-        // A template installed read-only must not make the player's own copy read-only.
-        QFile::setPermissions(databasePath, QFile::permissions(databasePath) | QFile::ReadOwner |
-                                                QFile::WriteOwner);
+    // An empty file is what an interrupted copy of old left; it holds no tables.
+    const QFileInfo existing(databasePath);
+    if (!existing.exists() || (existing.isFile() && existing.size() == 0)) {
+        copyTemplate(templatePath, databasePath);
     }
     // Reading the schema makes a file that is no database fail here, once, not at every count.
     if (!database_.open(databasePath) ||

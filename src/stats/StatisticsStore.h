@@ -18,10 +18,11 @@ class StatisticsStore : public QObject
 public:
     explicit StatisticsStore(QObject* parent = nullptr);
 
-    // Copies templatePath to databasePath when no file exists there (an existing database is
-    // never replaced; a failed copy is not reported), then connects. A database error is
-    // reported through errorRaised as "Exception raised with message" directly followed by the
-    // error's text, and start-up goes on. Blocks on the file system; store's thread only.
+    // Copies templatePath to databasePath when no file or an empty one exists there (an
+    // existing database is never replaced; a failed copy is not reported), then connects. A
+    // database error is reported through errorRaised as "Exception raised with message" directly
+    // followed by the error's text, and start-up goes on. Blocks on the file system; store's thread
+    // only.
     bool open(const QString& databasePath, const QString& templatePath);
 
     // Counts one start of the file named SarkiAdi (name with extension, no folder); inserts

@@ -105,15 +105,11 @@ QUrl searchUrl(const QString& fileName, bool lyrics)
         QByteArrayLiteral("https://www.google.com/search?q=") + query.toLatin1(), QUrl::StrictMode);
 }
 
-QUrl helpUrl(const QString& productName, const QString& host)
+QString helpPagePath(const QString& productName)
 {
     QString page = productName.toLower();
     page.replace(QLatin1Char(' '), QLatin1Char('-'));
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(host);
-    url.setPath(QStringLiteral("/help/") + page + QLatin1Char('/'));
-    return url;
+    return QStringLiteral("/help/") + page + QLatin1Char('/');
 }
 
 } // namespace velmora::ui

@@ -45,8 +45,8 @@ QString searchText(const QString& fileName);
 // The search engine's address for the name; `lyrics` adds "+lyrics" to the query.
 QUrl searchUrl(const QString& fileName, bool lyrics);
 
-// The help page of the product on the maker's host: /help/<product name in lower case, blanks
-// as "-">/.
-QUrl helpUrl(const QString& productName, const QString& host);
+// The path of the product's help page on the maker's host: /help/<product name in lower case,
+// blanks as "-">/.
+QString helpPagePath(const QString& productName);
 
 } // namespace velmora::ui

@@ -1,7 +1,10 @@
 #include "ui/MprisService.h"
 
+#include "library/FileNames.h"
+
 #include "ui/ControlWindowState.h"
 #include "ui/MprisAdaptors.h"
+#include "ui/MprisBusObject.h"
 #include "ui/PlayerActions.h"
 #include "ui/PlayerStatus.h"
 #include "ui/TControlForm.h"
@@ -35,8 +38,17 @@ MprisService::MprisService(PlayerActions& actions, ControlWindowState& state,
     : QObject(parent), actions_(actions), state_(state), controlForm_(controlForm), status_(status),
       bus_(QString())
 {
-    new MprisRootAdaptor(this);
-    new MprisPlayerAdaptor(this);
+    // Answered by the bus object, which checks each request against the adaptors' types.
+    busObject_ =
+        new MprisBusObject({new MprisRootAdaptor(this), new MprisPlayerAdaptor(this)}, this);
+    connect(this, &MprisService::Seeked, this, [this](qint64 positionUs) {
+        if (!serviceName_.isEmpty()) {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(kObjectPath, kPlayerInterface, QStringLiteral("Seeked"));
+            signal << qlonglong(positionUs);
+            bus_.send(signal);
+        }
+    });
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, &MprisService::refresh);
@@ -61,7 +73,7 @@ bool MprisService::publish(QDBusConnection bus)
         return false;
     }
     bus_ = bus;
-    if (!bus_.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) {
+    if (!bus_.registerVirtualObject(kObjectPath, busObject_)) {
         return false;
     }
     QString name = kServiceName;
@@ -114,7 +126,7 @@ QVariantMap MprisService::metadata() const
     }
     data.insert(QStringLiteral("xesam:title"), QFileInfo(file).completeBaseName());
     data.insert(QStringLiteral("xesam:url"),
-                QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
+                QString::fromUtf8(library::urlFromFileName(file).toEncoded()));
     if (status_.lengthMs() > 0) {
         data.insert(QStringLiteral("mpris:length"), qlonglong(status_.lengthMs() * 1000));
     }
@@ -212,7 +224,7 @@ void MprisService::OpenUri(const QString& uri)
 {
     const QUrl url(uri);
     if (url.isLocalFile()) {
-        emit openRequested({url.toLocalFile()});
+        emit openRequested({library::fileNameFromUrl(url)});
     }
 }
 

@@ -20,6 +20,7 @@ class QTimer;
 namespace velmora {
 
 class ControlWindowState;
+class MprisBusObject;
 class PlayerActions;
 class PlayerStatus;
 class TControlForm;
@@ -85,6 +86,7 @@ private:
     ControlWindowState& state_;
     TControlForm& controlForm_;
     const PlayerStatus& status_;
+    MprisBusObject* busObject_;
     QDBusConnection bus_;
     QString serviceName_;
     QTimer* poll_;

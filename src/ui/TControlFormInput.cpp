@@ -5,6 +5,8 @@
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
 
+#include "library/FileNames.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -35,7 +37,7 @@ QStringList localPaths(const QMimeData* data)
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
+            paths.append(library::fileNameFromUrl(url));
         }
     }
     return paths;

@@ -1,5 +1,6 @@
 #include "ui/TListForm.h"
 
+#include "platform/DesktopOpen.h"
 #include "platform/DesktopServices.h"
 #include "playback/length/PlayTimeTotal.h"
 #include "ui/FileListModel.h"
@@ -468,7 +469,7 @@ void TListForm::Editfavoritestxt1Click()
 {
     const QString path = host_.favoritesFilePath();
     if (QFileInfo::exists(path)) {
-        platform::openInTextEditor(path);
+        openInTextEditor(path);
     } else {
         openMessage(this, QMessageBox::Warning, QStringLiteral("Warning"),
                     QStringLiteral("File not found!"));

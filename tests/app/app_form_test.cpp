@@ -18,11 +18,14 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -286,6 +289,7 @@ TEST_F(AppForm, ADatabaseErrorAtStartIsShownAndStartUpGoesOn)
     MessageBoxSeen seen;
     answerNextMessageBox("OK", &seen);
     TAppForm form(paths());
+    ASSERT_TRUE(processEventsUntil([&] { return !seen.text.isEmpty(); }));
     EXPECT_EQ(seen.text, "Exception raised with messageunable to open database file");
     EXPECT_EQ(seen.title, "Velmora Music Player");
     EXPECT_EQ(form.settings().filePath(), settingsPath()); // the settings store still opened
@@ -347,6 +351,77 @@ TEST_F(AppForm, TheListStatisticsAndInformationEntriesOpenTheirWindows)
     EXPECT_TRUE(info->text().startsWith("Filename: \n\nSize: -1.00 bytes\n\nTrack: \n"));
     EXPECT_FALSE(info->text().contains("Frequency"));
     info->close();
+}
+
+namespace {
+
+// The standard error stream, caught in a file while an instance lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_.open();
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+QList<QMessageBox*> visibleMessageBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+            boxes << box;
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+// Counts run as tracks start and end, so their errors must not wait for a click: the start-up
+// and each later count return with one box open, showing the latest error, also on stderr.
+TEST_F(AppForm, StatisticsErrorsShowOneBoxThatDoesNotWait)
+{
+    ASSERT_TRUE(QDir().mkdir(program.filePath("stats.db")));
+    StderrCapture capture;
+    TAppForm form(paths());
+    form.statistics().IstatistikEkleSarkiBasladi("a.mp3");
+    form.statistics().IstatistikEkleSarkiBasladi("b.mp3");
+    const QByteArray logged = capture.text();
+
+    const QList<QMessageBox*> boxes = visibleMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first()->windowTitle(), "Velmora Music Player");
+    EXPECT_TRUE(boxes.first()->text().startsWith("Exception raised with message: "))
+        << boxes.first()->text().toStdString();
+    EXPECT_TRUE(logged.contains("message box [Velmora Music Player]: Exception raised with "
+                                "messageunable to open database file\n"))
+        << logged.constData();
+    EXPECT_EQ(logged.count("message box [Velmora Music Player]: Exception raised"), 3);
+    boxes.first()->close();
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using velmora::SettingsStore;
 
@@ -153,6 +154,19 @@ TEST_F(SettingsFile, AFileThatIsNotUtf8IsDeletedAndTheStoreStartsEmpty)
         ASSERT_TRUE(store.save());
         EXPECT_EQ(SettingsStore(path).readString("Loop"), "ON");
     }
+}
+
+// Nothing writes to the FIFO: a blocking open would never return.
+TEST_F(SettingsFile, AFifoInThePlaceOfTheFileGivesDefaultsAndASaveReplacesIt)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        SettingsStore store(path);
+        EXPECT_FALSE(store.valueExists("Shuffle"));
+        store.writeString("Loop", "ON");
+        ASSERT_TRUE(store.save());
+    }
+    EXPECT_EQ(SettingsStore(path).readString("Loop"), "ON");
 }
 
 TEST_F(SettingsFile, IntegersAreSignedWithHexAndAnythingElseGivesTheDefault)

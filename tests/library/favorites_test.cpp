@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using velmora::library::Favorites;
 
 namespace {
@@ -44,6 +46,9 @@ TEST(FavoritesFile, ReadsEveryLineEndAndOptionalMark)
         {"outside ASCII",
          "\xEF\xBB\xBF/M\xC3\xBCzik/\xC5\x9E\x61rk\xC4\xB1.mp3\r\n",
          {QString::fromUtf8("/Müzik/Şarkı.mp3")}},
+        {"a second mark starts the first name",
+         "\xEF\xBB\xBF\xEF\xBB\xBF/a.mp3\r\n",
+         {QChar(0xFEFF) + QStringLiteral("/a.mp3")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +94,17 @@ TEST(FavoritesFile, ALoadErrorLeavesTheListAndTheFileAlone)
     QDir().mkdir(path);
     EXPECT_FALSE(refreshed.reload());
     EXPECT_EQ(refreshed.FavoritesList(), QStringList{"/a.mp3"});
+}
+
+// Nothing writes to the FIFO: a blocking open would never return.
+TEST(FavoritesFile, AFifoInThePlaceOfTheFileIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("favorites.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Favorites favorites(path);
+    EXPECT_FALSE(favorites.load());
+    EXPECT_TRUE(favorites.FavoritesList().isEmpty());
 }
 
 TEST(FavoriteToggle, DecidesByTheCaptionAndKeepsTheFile)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,25 @@ TEST(FolderScan, SkipsWhatCannotBeReadAndGoesOn)
     if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
         GTEST_SKIP() << "cannot give up root here, so no folder can be made unreadable";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the scan did not skip the locked folder alone";
+}
+
+// /proc leads everywhere: each process's "cwd" and "root" are links to real folders. Here the
+// working folder holds a song that only a walk through /proc would find.
+TEST(FolderScan, KernelFileSystemsAreNotEntered)
+{
+    QTemporaryDir dir;
+    Tree tree(dir);
+    tree.file("song.mp3");
+    tree.file("here/x.mp3");
+    tree.link("proc", "/proc/self");
+    tree.link("sys", "/sys");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.text() + "/here"));
+    const QStringList viaLinks = searchAudioFiles(tree.text());
+    const QStringList fromProc = searchAudioFiles("/proc/self");
+    QDir::setCurrent(before);
+    EXPECT_EQ(relative(viaLinks, tree.text()), (QSet<QByteArray>{"song.mp3", "here/x.mp3"}));
+    EXPECT_TRUE(fromProc.isEmpty()) << fromProc.size() << " " << qPrintable(fromProc.value(0));
 }
 
 TEST(FolderScan, AMissingFolderGivesNothing)

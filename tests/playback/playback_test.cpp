@@ -9,12 +9,14 @@
 #include "playback/Playback.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace velmora;
 using namespace velmora::playback;
@@ -85,6 +87,30 @@ TEST_F(PlaybackTest, AMissingFileIsReportedAndNothingPlays)
     runEventsFor(300);
     EXPECT_TRUE(host.playRequests.empty());
     EXPECT_TRUE(host.finishes.empty());
+}
+
+// A FIFO has no writer here, so a blocking open would never return: the call coming back at
+// all is half the check, the message the other half.
+TEST_F(PlaybackTest, AFifoOrAFolderIsRefusedOnBothEnginesWithoutWaiting)
+{
+    const QString fifo = dir.filePath("fifo.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.wav");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const EngineKind engine : {EngineKind::Bass, EngineKind::MPlayer}) {
+        for (const QString& path : {fifo, folder}) {
+            SCOPED_TRACE(path.toStdString() + (engine == EngineKind::Bass ? " bass" : " mplayer"));
+            host.messages.clear();
+            playback->setInitialEngine(engine);
+            host.file = path;
+            playback->GoreveBasla(true);
+            runEventsFor(100);
+            ASSERT_EQ(host.messages.size(), 1) << host.messages.join('|').toStdString();
+            EXPECT_EQ(host.messages.first(),
+                      "Error No: 2\rCan't open the file!\r\rFilename: " + path);
+            EXPECT_EQ(playback->TrackLength(), 0);
+        }
+    }
 }
 
 TEST_F(PlaybackTest, AnExtensionInCapitalsOpensLikeLowerCase)

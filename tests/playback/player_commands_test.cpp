@@ -7,10 +7,13 @@
 #include "app/SettingsStore.h"
 #include "app/TAppForm.h"
 #include "audio/AudioLibrary.h"
+#include "library/Favorites.h"
+#include "library/FileNames.h"
 #include "library/TrackSelection.h"
 #include "playback/Playback.h"
 #include "playback/PlayerSession.h"
 #include "playback/loudness/PeakLevelNormalization.h"
+#include "stats/Sqlite.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
 #include "ui/TrayIcon.h"
@@ -32,6 +35,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -159,6 +164,74 @@ TEST_F(PlayerCommandsTest, DroppedFilesPlayAndADroppedFolderIsScanned)
     EXPECT_TRUE(waitUntil([&] { return currentFile() == music + "/a.wav"; }, 5000))
         << currentFile().toStdString();
     EXPECT_EQ(storedSource(), music);
+}
+
+// Names as a Linux file system may hold them: bytes that are not UTF-8 (a folder and a file in
+// Latin-1), and line breaks. Each plays, is counted in stats.db under a name that leads back to
+// its bytes, goes into favorites.txt and comes back from it, and resumes where it was left.
+TEST_F(PlayerCommandsTest, NamesThatAreNotPlainUtf8PlayAndSurviveEveryStoredFile)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray folder;
+        QByteArray file;
+    } cases[] = {
+        {"Latin-1 folder and file", "Bj\xf6rk - Album", "Caf\xe9.wav"},
+        {"line feed in the name", "LF", "one\ntwo.wav"},
+        {"carriage return in the name", "CR", "one\rtwo.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        QFile::remove(program + "/stats.db");
+        QFile::remove(program + "/favorites.txt");
+        QDir(music).removeRecursively();
+        QDir().mkpath(music);
+        const QByteArray folderBytes = QFile::encodeName(music) + "/" + c.folder;
+        const QByteArray fileBytes = folderBytes + "/" + c.file;
+        ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+        ASSERT_TRUE(makeTone(music + "/tone.wav", 500, 6.0));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(music + "/tone.wav").constData(), fileBytes.constData()), 0);
+
+        writeSettings({"SourceDirectory=" + music, "Shuffle=OFF"});
+        startProgram();
+        ASSERT_TRUE(waitUntil([&] { return !currentFile().isEmpty() && playing(); }, 5000))
+            << currentFile().toStdString();
+        const QString file = currentFile();
+        EXPECT_EQ(library::encodeFileName(file), fileBytes);
+
+        // The statistics row.
+        {
+            sqlite::Database db;
+            ASSERT_TRUE(db.open(program + "/stats.db"));
+            sqlite::Statement row = db.prepare("select FILENAME from FILES;");
+            ASSERT_EQ(row.step(), sqlite::Statement::Step::Row);
+            EXPECT_EQ(library::encodeFileName(row.columnText(0)), c.file);
+        }
+
+        // favorites.txt: written as UTF-8 and read back as the same entry.
+        app->actions().AddtoFavorites1->trigger();
+        library::Favorites stored(program + "/favorites.txt");
+        ASSERT_TRUE(stored.load());
+        EXPECT_EQ(stored.FavoritesList(), QStringList{file});
+
+        // settings.ini: the next start resumes the same file at the remembered place.
+        const audio::Handle channel = player().playback().CurrentChannel();
+        audio::setPosition(channel, audio::secondsToBytes(channel, 3.0));
+        player().playback().SarkiSaniyeHatirla();
+        app.reset();
+        startProgram();
+        ASSERT_TRUE(waitUntil([&] { return currentFile() == file && playing(); }, 5000))
+            << currentFile().toStdString();
+        const audio::Handle resumed = player().playback().CurrentChannel();
+        EXPECT_GE(audio::bytesToSeconds(resumed, audio::position(resumed)), 2.9);
+        EXPECT_TRUE(player().favorites().contains(file));
+        app.reset();
+        ::unlink(fileBytes.constData());
+        ::rmdir(folderBytes.constData());
+    }
 }
 
 TEST_F(PlayerCommandsTest, SlidersSeekAndSetTheVolume)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -67,6 +68,36 @@ TEST_F(Statistics, TheTemplateIsCopiedOnceAndAnExistingDatabaseIsKept)
     again.IstatistikEkleSarkiBasladi("a.mp3");
     EXPECT_EQ(rows(database), std::vector<Row>({{"a.mp3", 2, 0}}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// An empty stats.db is what a copy cut short by a full disk left: it is replaced, not used.
+TEST_F(Statistics, AnEmptyDatabaseFileIsReplacedByTheTemplate)
+{
+    QFile empty(database);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(open());
+    store.IstatistikEkleSarkiBasladi("a.mp3");
+    EXPECT_EQ(rows(database), std::vector<Row>({{"a.mp3", 1, 0}}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"stats.db"});
+}
+
+// A second instance holding the write lock makes a count wait, not fail.
+TEST_F(Statistics, ACountWaitsForAnotherConnectionsLock)
+{
+    ASSERT_TRUE(open());
+    Database other;
+    ASSERT_TRUE(other.open(database));
+    ASSERT_TRUE(other.execute(QStringLiteral("begin exclusive;")));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execute(QStringLiteral("commit;"));
+    });
+    store.IstatistikEkleSarkiBasladi("a.mp3");
+    release.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(rows(database), std::vector<Row>({{"a.mp3", 1, 0}}));
 }
 
 TEST_F(Statistics, AReadOnlyTemplateGivesAWritableDatabase)

@@ -136,6 +136,8 @@ private slots:
     void reportsTheCurrentFile();
     void seekingAsksThePlayerToMove();
     void remoteSettingsGoThroughTheSameEntries();
+    void remoteValuesOfTheWrongKindAreRefused_data();
+    void remoteValuesOfTheWrongKindAreRefused();
     void changesAreAnnounced();
     void balloonsGoToTheNotificationServer();
     void balloonBodyIsPlainTextWithoutMarkup();
@@ -299,6 +301,53 @@ void DbusTest::remoteSettingsGoThroughTheSameEntries()
     set("LoopStatus", QStringLiteral("Track"));
     QVERIFY(ui.actions.Loop1->isChecked());
     QDBusConnection::disconnectFromBus("set");
+}
+
+void DbusTest::remoteValuesOfTheWrongKindAreRefused_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("LoopStatus outside the three names") << "LoopStatus" << QVariant("Forever");
+    QTest::newRow("LoopStatus in lower case") << "LoopStatus" << QVariant("track");
+    QTest::newRow("Shuffle as text") << "Shuffle" << QVariant("false");
+    QTest::newRow("Shuffle as a number") << "Shuffle" << QVariant(0);
+    QTest::newRow("Volume as text") << "Volume" << QVariant("0.1");
+    QTest::newRow("Rate as a boolean") << "Rate" << QVariant(true);
+}
+
+// A value of the wrong D-Bus type, or a loop name MPRIS does not define, is refused with
+// InvalidArgs and changes nothing (Shuffle is on, Loop off, the volume slider where it was).
+void DbusTest::remoteValuesOfTheWrongKindAreRefused()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    UiFixture ui;
+    FakeStatus status;
+    MprisService mpris(ui.actions, ui.state, *ui.form, status);
+    QVERIFY(mpris.publish());
+    ui.actions.Shuffle1->setChecked(true);
+    ui.actions.Loop1->setChecked(false);
+    ui.form->TrackBar2->setValue(4);
+    QSignalSpy shuffle(ui.actions.Shuffle1, &QAction::triggered);
+    QSignalSpy loop(ui.actions.Loop1, &QAction::triggered);
+    QDBusConnection client = otherConnection("wrong");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        MprisService::kServiceName, MprisService::kObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << property
+         << QVariant::fromValue(QDBusVariant(value));
+    const QDBusMessage reply = callAndWait(client, call);
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    QCOMPARE(shuffle.count(), 0);
+    QCOMPARE(loop.count(), 0);
+    QVERIFY(ui.actions.Shuffle1->isChecked());
+    QVERIFY(!ui.actions.Loop1->isChecked());
+    QCOMPARE(ui.form->TrackBar2->value(), 4);
+    // A call with arguments of the wrong type is refused the same way.
+    const QDBusMessage seek = callPlayer(client, "Seek", {QVariant("ten")});
+    QCOMPARE(seek.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    QDBusConnection::disconnectFromBus("wrong");
 }
 
 void DbusTest::changesAreAnnounced()

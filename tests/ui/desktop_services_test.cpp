@@ -5,7 +5,9 @@
 #include "ListWindowFixtures.h"
 #include "PrivateSessionBus.h"
 
+#include "platform/DesktopOpen.h"
 #include "platform/DesktopServices.h"
+#include "platform/MakerSite.h"
 #include "ui/FileInformation.h"
 #include "ui/FileListModel.h"
 #include "ui/TListForm.h"
@@ -129,16 +131,15 @@ private slots:
     void searchesAndHelpGoToTheBrowser()
     {
         catcher.opened.clear();
-        QVERIFY(platform::openUrl(ui::searchUrl(QString::fromUtf16(u"Café.flac"), true)));
-        qputenv("VELMORA_SERVICE_HOST", "help.example.test");
-        QVERIFY(platform::openUrl(ui::helpUrl("Velmora Music Player", platform::serviceHost())));
+        QVERIFY(openWebAddress(ui::searchUrl(QString::fromUtf16(u"Café.flac"), true)));
+        qputenv("VELMORA_SERVICE_HOST", "help.example.test:8443");
+        QVERIFY(openWebAddress(QUrl(makerPage(ui::helpPagePath("Velmora Music Player")))));
         qunsetenv("VELMORA_SERVICE_HOST");
         QCOMPARE(catcher.opened.size(), 2);
         QCOMPARE(catcher.opened[0].toString(QUrl::FullyEncoded),
                  QStringLiteral("https://www.google.com/search?q=Caf%C3%A9+lyrics"));
         QCOMPARE(catcher.opened[1].toString(),
-                 QStringLiteral("https://help.example.test/help/velmora-music-player/"));
-        QVERIFY(!platform::serviceHost().isEmpty());
+                 QStringLiteral("https://help.example.test:8443/help/velmora-music-player/"));
     }
 };
 

@@ -142,8 +142,7 @@ TEST(FileInformation, SearchTextsAndAddresses)
               "https://www.google.com/search?q=Rock+%26+Roll+(Live)");
     EXPECT_EQ(searchUrl("Rock & Roll (Live).mp3", true).toString(QUrl::FullyEncoded),
               "https://www.google.com/search?q=Rock+%26+Roll+(Live)+lyrics");
-    EXPECT_EQ(helpUrl("Velmora Music Player", "help.example.org").toString(),
-              "https://help.example.org/help/velmora-music-player/");
+    EXPECT_EQ(helpPagePath("Velmora Music Player"), "/help/velmora-music-player/");
 }
 
 TEST(FileInformation, TheBoxTextLineByLine)

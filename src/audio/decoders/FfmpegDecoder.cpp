@@ -2,6 +2,7 @@
 
 #include "FfmpegFamilies.h"
 #include "FileProbe.h"
+#include "Mp3InfoTag.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -69,6 +70,13 @@ Error FfmpegDecoder::openInput(const std::string& path, DecoderFamily family)
     // every container here names its codec in the header, and the first frames give the
     // rest, so a fifth of a second is plenty.
     av_dict_set(&options, "analyzeduration", "200000", 0);
+    // A tag header that claims more bytes than the file holds would send the demuxer past the
+    // end; the audio that follows it is found and read from there instead.
+    if (family == DecoderFamily::General) {
+        if (const int64_t audioStart = audioStartPastOverlongId3(path); audioStart > 0) {
+            av_dict_set_int(&options, "skip_initial_bytes", audioStart, 0);
+        }
+    }
     // The "file:" prefix keeps a ':' in the name from being read as a protocol; the
     // bytes after it reach open() unchanged.
     const std::string url = "file:" + path;

@@ -9,6 +9,9 @@ namespace velmora::audio::detail {
 
 namespace {
 
+// O_NONBLOCK: opening a FIFO or a device must not wait for a writer; fstat then refuses it.
+// Reading a regular file is unaffected by the flag.
+
 struct Fd
 {
     int fd = -1;
@@ -25,7 +28,7 @@ struct Fd
 Error checkReadableFile(const std::string& path)
 {
     Fd file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.fd < 0) {
         return Error::FileOpen;
     }
@@ -41,7 +44,7 @@ Error readWholeFile(const std::string& path, int64_t maxBytes, std::vector<uint8
 {
     out.clear();
     Fd file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.fd < 0) {
         return Error::FileOpen;
     }

@@ -11,7 +11,7 @@
 namespace velmora::audio::detail {
 
 // FileOpen for a missing, unreadable or non-regular path; Format for an empty file.
-// Thread-safe; blocks on the file system.
+// Never waits on a FIFO or a device. Thread-safe.
 Error checkReadableFile(const std::string& path);
 
 // Reads a whole file of at most `maxBytes` bytes. FileOpen when it cannot be read,

@@ -1,9 +1,11 @@
 #include "Mp3InfoTag.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora::audio::detail {
 
@@ -12,7 +14,9 @@ namespace {
 class File
 {
 public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit File(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {}
     ~File()
     {
         if (fd_ >= 0) {
@@ -76,7 +80,98 @@ int64_t trailingTagsSize(const File& file, int64_t fileSize)
     return size;
 }
 
+// Bytes of the MPEG audio frame whose header is `h` (0 when `h` is no valid header), with its
+// version, layer and rate in `kind` so that the next frame can be checked to match.
+int64_t frameBytes(uint32_t h, uint32_t& kind)
+{
+    const int version = int(h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = int(h >> 17) & 3;   // 3: I, 2: II, 1: III
+    const int bitrateIndex = int(h >> 12) & 15;
+    const int rateIndex = int(h >> 10) & 3;
+    if ((h >> 21) != 0x7ff || version == 1 || layer == 0 || bitrateIndex == 0 ||
+        bitrateIndex == 15 || rateIndex == 3) {
+        return 0;
+    }
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    const int rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int64_t bitrate =
+        int64_t(kBitrates[version == 3 ? 0 : 1][3 - layer][bitrateIndex]) * 1000;
+    const int padding = int(h >> 9) & 1;
+    kind = h & 0xfffe0c00u; // sync, version, layer, rate
+    if (layer == 3) {
+        return (12 * bitrate / rate + padding) * 4;
+    }
+    const int64_t perSlot = (layer == 1 && version != 3) ? 72 : 144;
+    return perSlot * bitrate / rate + padding;
+}
+
+constexpr int64_t kResyncWindow = 4 << 20;
+
 } // namespace
+
+namespace {
+
+// `size` bytes of the file are at `bytes`; the file holds `fileSize`.
+int64_t resyncAfterTag(const uint8_t* bytes, int64_t size, int64_t fileSize)
+{
+    if (size < 10 || std::memcmp(bytes, "ID3", 3) != 0) {
+        return 0;
+    }
+    const int64_t claimed = 10 +
+                            (int64_t(bytes[6] & 0x7f) << 21 | int64_t(bytes[7] & 0x7f) << 14 |
+                             int64_t(bytes[8] & 0x7f) << 7 | int64_t(bytes[9] & 0x7f)) +
+                            ((bytes[5] & 0x10) ? 10 : 0);
+    if (claimed <= fileSize) {
+        return 0;
+    }
+    for (int64_t at = 10; at + 4 <= size; ++at) {
+        if (bytes[at] != 0xff) {
+            continue;
+        }
+        uint32_t kind = 0;
+        const int64_t length = frameBytes(be32(bytes + at), kind);
+        if (length < 4) {
+            continue;
+        }
+        const int64_t next = at + length;
+        uint32_t nextKind = 0;
+        if (next == fileSize || (next + 4 <= size && frameBytes(be32(bytes + next), nextKind) > 0 &&
+                                 nextKind == kind)) {
+            return at;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int64_t audioStartPastOverlongId3(const uint8_t* bytes, size_t size)
+{
+    return resyncAfterTag(bytes, int64_t(size), int64_t(size));
+}
+
+int64_t audioStartPastOverlongId3(const std::string& path)
+{
+    const File file(path);
+    const int64_t fileSize = file.size();
+    uint8_t header[3];
+    if (fileSize < 10 || !file.read(0, header, sizeof header) ||
+        std::memcmp(header, "ID3", 3) != 0) {
+        return 0;
+    }
+    std::vector<uint8_t> bytes(size_t(std::min(fileSize, kResyncWindow)));
+    if (!file.read(0, bytes.data(), bytes.size())) {
+        return 0;
+    }
+    return resyncAfterTag(bytes.data(), int64_t(bytes.size()), fileSize);
+}
 
 int64_t mp3LengthFromInfoTag(const std::string& path, int rate)
 {

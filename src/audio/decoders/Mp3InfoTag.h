@@ -14,4 +14,13 @@ namespace velmora::audio::detail {
 // Thread-safe; reads a few hundred bytes.
 int64_t mp3LengthFromInfoTag(const std::string& path, int rate);
 
+// Where the MPEG audio frames begin in a file whose ID3v2 header claims more bytes than the
+// file holds: the first frame header after the tag's own ten bytes that the next frame
+// confirms. 0 when the header is absent or truthful, or no frames follow it. Thread-safe;
+// reads at most a few megabytes.
+int64_t audioStartPastOverlongId3(const std::string& path);
+
+// The same search over bytes in memory: `bytes` is the whole file.
+int64_t audioStartPastOverlongId3(const uint8_t* bytes, size_t size);
+
 } // namespace velmora::audio::detail

@@ -1,5 +1,7 @@
 #include "playback/length/SongLength.h"
 
+#include "library/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,8 @@ audio::DecoderOptions SongLengthCalculator::optionsFor(const QString& path,
                                                        const QString& programFolder)
 {
     audio::DecoderOptions options;
-    if (audio::familyForPath(QFile::encodeName(path).toStdString()) == audio::DecoderFamily::Midi) {
+    if (audio::familyForPath(library::encodeFileName(path).toStdString()) ==
+        audio::DecoderFamily::Midi) {
         options.soundFontPath = midiSoundFont(programFolder);
     }
     return options;
@@ -31,7 +34,7 @@ audio::DecoderOptions SongLengthCalculator::optionsFor(const QString& path,
 
 double SongLengthCalculator::CalculateSongLength(const QString& filename) const
 {
-    const std::string path = QFile::encodeName(filename).toStdString();
+    const std::string path = library::encodeFileName(filename).toStdString();
     const audio::DecoderFamily family = audio::familyForPath(path);
     // A font beside the program that does not load leaves the default font in charge: the
     // decoder falls back to it.

@@ -1,5 +1,7 @@
 #include "playback/loudness/PeakScan.h"
 
+#include "library/FileNames.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ constexpr int64_t kBlockFrames = 20000;
 
 int peakScan(const QString& path, const audio::DecoderOptions& options)
 {
-    const std::string localPath = QFile::encodeName(path).toStdString();
+    const std::string localPath = library::encodeFileName(path).toStdString();
     audio::OpenResult opened =
         audio::openDecoder(localPath, audio::familyForPath(localPath), options);
     if (!opened.decoder) {

@@ -125,6 +125,39 @@ TEST(DecoderErrors, TruncatedFilesPlayWhatTheyHold)
     }
 }
 
+// A tag header whose size runs past the end of the file must not hide the audio after it.
+TEST(DecoderErrors, AudioBehindATagHeaderClaimingTooMuchStillPlays)
+{
+    const std::string clean = tone("untagged.mp3", {"-id3v2_version", "0"}, 44100, 2.0);
+    QFile in(QFile::decodeName(clean.c_str()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray audio = in.readAll();
+    OpenResult reference = openDecoder(clean, DecoderFamily::General);
+    ASSERT_EQ(reference.error, Error::Ok);
+
+    const struct
+    {
+        const char* what;
+        QByteArray header;
+    } cases[] = {
+        {"bare header, 256 MB claimed", QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10)},
+        {"header and a short frame, 1 MB claimed",
+         QByteArray("ID3\x03\x00\x00\x00\x40\x00\x00", 10) + "TIT2\0\0\0\x03\0\0\0ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fixturePath("overlong-tag.mp3");
+        writeBytes(path, c.header + audio);
+        OpenResult r = openDecoder(path, DecoderFamily::General);
+        ASSERT_EQ(r.error, Error::Ok);
+        EXPECT_EQ(r.decoder->rate(), 44100);
+        EXPECT_NEAR(double(r.decoder->lengthFrames()), double(reference.decoder->lengthFrames()),
+                    2 * 1152.0);
+        const auto samples = decodeRest(*r.decoder);
+        EXPECT_EQ(int64_t(samples.size()) / r.decoder->channels(), r.decoder->lengthFrames());
+    }
+}
+
 TEST(DecoderErrors, AFileOpensOnlyWithTheFamilyOfItsFormat)
 {
     struct Case
