@@ -16,7 +16,6 @@
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
-#include "ui/OpenMessage.h"
 #include "ui/PlayerActions.h"
 #include "ui/StayOnTop.h"
 #include "ui/TControlForm.h"
@@ -122,7 +121,6 @@ void TAppForm::FormCreate()
     applyMenuStates();            // 19-23
     // 24. The theme list and the stored theme.
     connectCommands();
-    starting_ = false;
 }
 
 // The menu and actions, the control window (not shown yet), the tray icon and the player
@@ -336,10 +334,5 @@ void TAppForm::WMPowerBroadcast(bool suspending)
 
 void TAppForm::showError(const QString& message)
 {
-    if (starting_) {
-        showPlainMessage(nullptr, message);
-        return;
-    }
-    // A statistics error while a track starts must not hold the track back until answered.
-    ui::openMessage(nullptr, QMessageBox::NoIcon, QString(), message);
+    showPlainMessage(nullptr, message);
 }

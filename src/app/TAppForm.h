@@ -121,7 +121,6 @@ private:
     velmora::SleepWatcher* sleepWatcher_ = nullptr;
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
-    bool starting_ = true;
     // Declared in the order they are made; they go in the reverse order.
     std::unique_ptr<velmora::playback::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;
