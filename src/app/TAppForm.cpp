@@ -5,6 +5,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
+#include "app/VisualizerCommands.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SleepWatcher.h"
@@ -19,6 +20,7 @@
 #include "ui/PlayerActions.h"
 #include "ui/StayOnTop.h"
 #include "ui/TControlForm.h"
+#include "ui/Themes.h"
 #include "ui/TrayIcon.h"
 
 #include <QAction>
@@ -48,11 +50,13 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
-    // The list windows go first (they read the player's lists); the player closes its track
-    // before the output goes; the control window and the tray go after it.
+    // The list windows go first (they read the player's lists). The player closes its track
+    // before the output goes; the windows go after it.
     fileCommands_.reset();
     listWindows_.reset();
     serviceCommands_.reset();
+    visualizerCommands_.reset();
+    themes_.reset();
     soundCommands_.reset();
     mpris_.reset();
     player_.reset();
@@ -119,7 +123,7 @@ void TAppForm::FormCreate()
     showControlForm();            // 14-17
     player_->startStoredSource(); // 18
     applyMenuStates();            // 19-23
-    // 24. The theme list and the stored theme.
+    buildThemes();                // 24
     connectCommands();
 }
 
@@ -161,6 +165,12 @@ void TAppForm::showControlForm()
     controlForm_->setScreenSnap(settings_->readString(QStringLiteral("ScreenSnap")) != "OFF");
     controlForm_->showForm();
     setGeometrySaveEnabled(true);
+}
+
+void TAppForm::buildThemes()
+{
+    themes_ = std::make_unique<Themes>(*actions_, *settings_);
+    themes_->build();
 }
 
 void TAppForm::applyMenuStates()
@@ -232,6 +242,8 @@ void TAppForm::connectCommands()
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
     listWindows_ = std::make_unique<ListWindows>(a, p, *statistics_, *state_, paths_.programFolder);
     fileCommands_ = std::make_unique<FileCommands>(a, p, identity_.ProductName);
+    visualizerCommands_ = std::make_unique<VisualizerCommands>(
+        VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
     serviceCommands_ =
         std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
 }

@@ -23,7 +23,9 @@ class SleepWatcher;
 class StayOnTop;
 class StatisticsStore;
 class TControlForm;
+class Themes;
 class TrayIcon;
+class VisualizerCommands;
 namespace playback {
 class MessageBoxReporter;
 class PlayerSession;
@@ -61,6 +63,8 @@ public:
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
     velmora::ListWindows& listWindows() { return *listWindows_; }
     velmora::FileCommands& fileCommands() { return *fileCommands_; }
+    velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
+    velmora::Themes& themes() { return *themes_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
@@ -107,6 +111,7 @@ private:
     void startAudio();
     void showControlForm();
     void applyMenuStates();
+    void buildThemes();
     void connectCommands();
     void SarkiSaniyeHatirla();
     void showError(const QString& message);
@@ -134,5 +139,7 @@ private:
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::ListWindows> listWindows_;
     std::unique_ptr<velmora::FileCommands> fileCommands_;
+    std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
+    std::unique_ptr<velmora::Themes> themes_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };
