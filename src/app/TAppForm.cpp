@@ -14,6 +14,7 @@
 #include "playback/PlayerSession.h"
 #include "playback/SoundCommands.h"
 #include "playback/SoundShaping.h"
+#include "services/UpdateStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
@@ -244,8 +245,9 @@ void TAppForm::connectCommands()
     fileCommands_ = std::make_unique<FileCommands>(a, p, identity_.ProductName);
     visualizerCommands_ = std::make_unique<VisualizerCommands>(
         VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
-    serviceCommands_ =
-        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
+    serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{
+        a, *stayOnTop_, identity_, TimerChecker, paths_.programFolder,
+        services::UpdateStore::defaultPath(identity_.CompanyName, identity_.ProductName)});
 }
 
 void TAppForm::readIdentity()
