@@ -1,6 +1,7 @@
 #include "ui/TFormDevices.h"
 
 #include "playback/DeviceWatch.h"
+#include "ui/FixedWindow.h"
 #include "ui/PlayerActions.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ TFormDevices::TFormDevices(playback::DeviceWatch& devices, PlayerActions& action
     esc->setShortcut(QKeySequence(Qt::Key_Escape));
     esc->setShortcutContext(Qt::WindowShortcut);
     addAction(esc);
-    setFixedSize(344, 90);
+    makeFixedWindow(this, QSize(344, 90));
 
     connect(Button1, &QPushButton::clicked, this, &TFormDevices::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
