@@ -552,7 +552,8 @@ void SoundWindowsTest::limitDatePickerWritesTheLimitAndSwitchesTheRuleOff()
 void SoundWindowsTest::fixedWindowsShowTheirWholeCaptionAndNoMaximiseBox()
 {
     UiFixture f;
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     QTimer timer;
     playback::SkipLoudRule rule(f.settings, {});
     library::test::FakeHost host;
@@ -588,7 +589,8 @@ void SoundWindowsTest::aVerticalSliderFillsFromTheBottom()
     QFETCH(int, position);
     QFETCH(bool, filled);
     UiFixture f;
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     QPalette marked = eq->TrackBar4->palette();
     marked.setColor(QPalette::Highlight, QColor(255, 0, 255));
