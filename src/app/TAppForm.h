@@ -12,6 +12,7 @@
 
 namespace velmora {
 class ControlWindowState;
+class DjVoiceMenu;
 class MprisService;
 class PlayerActions;
 class ServiceCommands;
@@ -57,6 +58,7 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::DjVoiceMenu& djVoiceMenu() { return *djVoiceMenu_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
@@ -80,7 +82,7 @@ public:
     QTimer TimerStayOnTop;        // 500 ms
 
 public slots:
-    // "Exit": stops speech, remembers the playing position, ends the application (code 0).
+    // "Exit": silences the DJ, remembers the playing position, ends the application (code 0).
     void Exit1Click();
     // Alt+F4: performs "Exit".
     void AltF4Execute();
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
     std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
+    std::unique_ptr<velmora::DjVoiceMenu> djVoiceMenu_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
