@@ -22,7 +22,9 @@ class SleepWatcher;
 class StayOnTop;
 class StatisticsStore;
 class TControlForm;
+class Themes;
 class TrayIcon;
+class VisualizerCommands;
 namespace playback {
 class MessageBoxReporter;
 class PlayerSession;
@@ -58,6 +60,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
+    velmora::Themes& themes() { return *themes_; }
     velmora::DjVoiceMenu& djVoiceMenu() { return *djVoiceMenu_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
@@ -105,6 +109,7 @@ private:
     void startAudio();
     void showControlForm();
     void applyMenuStates();
+    void buildThemes();
     void connectCommands();
     void SarkiSaniyeHatirla();
     void showError(const QString& message);
@@ -131,5 +136,7 @@ private:
     std::unique_ptr<velmora::DjVoiceMenu> djVoiceMenu_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
+    std::unique_ptr<velmora::Themes> themes_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };

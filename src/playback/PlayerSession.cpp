@@ -333,7 +333,7 @@ void PlayerSession::GoreveBasla(bool calmayaBasla)
 
 void PlayerSession::showPauseButton()
 {
-    parts_.state.showPlaying(parts_.actions.Visualizer1->isChecked());
+    parts_.state.showPlaying();
 }
 
 void PlayerSession::clearPaused()
@@ -385,11 +385,10 @@ void PlayerSession::resetPositionSlider()
 
 void PlayerSession::showPlayState(bool playing)
 {
-    const bool visualizer = parts_.actions.Visualizer1->isChecked();
     if (playing) {
-        parts_.state.showPlaying(visualizer);
+        parts_.state.showPlaying();
     } else {
-        parts_.state.showStopped(visualizer);
+        parts_.state.showStopped();
     }
 }
 
