@@ -118,10 +118,11 @@ TEST(DjVoice, AnnouncesTheTrackOverTheMusicAndExitSilencesIt)
     EXPECT_LT(firstSpeech->at, firstTone->at + 3.0) << describe(blocks);
     // The music is neither paused nor lowered while the voice speaks.
     const auto lastTone = std::find_if(blocks.rbegin(), blocks.rend(), toneOn).base() - 1;
-    // Speech adds its own energy around 440 Hz; a lowered or paused track would lose level.
+    // Speech has energy of its own around 440 Hz, in or out of phase with the tone, so blocks
+    // with speech are judged looser; ducking would take 6 dB or more away, a pause all.
     // The blocks at the track's edges hold part silence: they are left out.
     for (auto b = firstTone + 1; b < lastTone; ++b) {
-        EXPECT_GT(b->toneDb, kToneDb - 1.0) << "at " << b->at << ": " << describe(blocks);
+        EXPECT_GT(b->toneDb, kToneDb - 3.0) << "at " << b->at << ": " << describe(blocks);
         if (!b->speech) {
             EXPECT_NEAR(b->toneDb, kToneDb, 1.0) << "at " << b->at << ": " << describe(blocks);
         }
