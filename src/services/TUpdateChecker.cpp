@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace velmora::services {
 
 TUpdateChecker::TUpdateChecker(UpdateCheckSetup setup, QObject* parent)

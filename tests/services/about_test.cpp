@@ -161,6 +161,39 @@ private slots:
         qputenv("PATH", path);
     }
 
+    void escapeOnEitherButtonCloses()
+    {
+        TAboutBox box(kIdentity, QString());
+        for (QPushButton* button : {box.BitBtn1, box.BitBtn2}) {
+            box.show();
+            QApplication::setActiveWindow(&box);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Escape);
+            QVERIFY2(!box.isVisible(), qPrintable(button->text()));
+        }
+    }
+
+    // A press on the panel, a picture or a label drags the window by the pointer's movement.
+    void theWindowIsDraggedByItsPanelAndPictures()
+    {
+        TAboutBox box(kIdentity, QString());
+        box.show();
+        QTRY_VERIFY(box.isVisible());
+        for (QWidget* handle :
+             {static_cast<QWidget*>(box.Panel1), static_cast<QWidget*>(box.Label2),
+              static_cast<QWidget*>(box.Image2)}) {
+            const QPoint before = box.pos();
+            const QPoint at(5, 5);
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            const QPointF to = handle->mapToGlobal(QPointF(at + QPoint(30, -12)));
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, -12)), to, Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(handle, &move);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(30, -12));
+            QCOMPARE(box.pos(), before + QPoint(30, -12));
+        }
+    }
+
     void theMakersPagesOpenInTheBrowser()
     {
         OpenedAddresses desktop;

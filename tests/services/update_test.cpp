@@ -443,6 +443,28 @@ private slots:
         QTRY_COMPARE(destroyed.count(), 1);
     }
 
+    void theLinkTakesTheHighlightColourUnderThePointer()
+    {
+        auto* notice = new TNewVer({QStringLiteral("Velmora Music Player"), kVersion, {}, {}},
+                                   QStringLiteral("9.0"), QString());
+        QTRY_COMPARE(notice->size(), QSize(320, 68));
+        const struct
+        {
+            QPoint at; // in the notice
+            QPalette::ColorRole role;
+        } cases[] = {
+            {notice->Label2->geometry().center(), QPalette::Highlight},
+            {QPoint(30, 30), QPalette::WindowText},
+        };
+        for (const auto& c : cases) {
+            QCursor::setPos(notice->mapToGlobal(c.at));
+            notice->TimerLinkHoverTimer();
+            QCOMPARE(notice->Label2->palette().color(QPalette::WindowText),
+                     notice->palette().color(c.role));
+        }
+        notice->Button1->click();
+    }
+
     void theNoticeIsDraggedByItsBackground()
     {
         auto* notice = new TNewVer({QStringLiteral("Velmora Music Player"), kVersion, {}, {}},
