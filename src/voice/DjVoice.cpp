@@ -1,6 +1,6 @@
 #include "voice/DjVoice.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "library/FileFormats.h"
 #include "voice/Announcement.h"
 

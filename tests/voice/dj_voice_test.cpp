@@ -1,6 +1,6 @@
 // The DJ's menu building, choices and setting, with the real speech engine and settings file.
 #include "EngineTestSupport.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "voice/DjVoice.h"
 
 #include <QFile>
