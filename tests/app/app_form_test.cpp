@@ -1,7 +1,7 @@
 #include "app/FileCommands.h"
 #include "app/ListWindows.h"
-#include "app/TAppForm.h"
 #include "app/PlayerSession.h"
+#include "app/TAppForm.h"
 #include "library/MusicLibrary.h"
 #include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
