@@ -12,6 +12,9 @@
 
 namespace velmora {
 class ControlWindowState;
+class EffectSwitches;
+class FileCommands;
+class ListWindows;
 class MprisService;
 class PlayerActions;
 class ServiceCommands;
@@ -24,8 +27,8 @@ class TControlForm;
 class Themes;
 class TrayIcon;
 class VisualizerCommands;
-namespace playback {
 class MessageBoxReporter;
+namespace playback {
 class PlayerSession;
 class SoundCommands;
 class SoundShaping;
@@ -59,6 +62,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::ListWindows& listWindows() { return *listWindows_; }
+    velmora::FileCommands& fileCommands() { return *fileCommands_; }
     velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
     velmora::Themes& themes() { return *themes_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
@@ -123,16 +128,19 @@ private:
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
     // Declared in the order they are made; they go in the reverse order.
-    std::unique_ptr<velmora::playback::MessageBoxReporter> reporter_;
+    std::unique_ptr<velmora::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;
     std::unique_ptr<velmora::ControlWindowState> state_;
     std::unique_ptr<velmora::TControlForm> controlForm_;
     std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
+    std::unique_ptr<velmora::EffectSwitches> effectSwitches_;
     std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::ListWindows> listWindows_;
+    std::unique_ptr<velmora::FileCommands> fileCommands_;
     std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
     std::unique_ptr<velmora::Themes> themes_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
