@@ -3,6 +3,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
+#include "app/VisualizerCommands.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SleepWatcher.h"
@@ -11,12 +12,14 @@
 #include "playback/PlayerSession.h"
 #include "playback/SoundCommands.h"
 #include "playback/SoundShaping.h"
+#include "services/UpdateStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/MprisService.h"
 #include "ui/PlayerActions.h"
 #include "ui/StayOnTop.h"
 #include "ui/TControlForm.h"
+#include "ui/Themes.h"
 #include "ui/TrayIcon.h"
 
 #include <QAction>
@@ -48,6 +51,8 @@ TAppForm::~TAppForm()
 {
     serviceCommands_.reset();
     // The player closes its track before the output goes; the windows go after it.
+    visualizerCommands_.reset();
+    themes_.reset();
     soundCommands_.reset();
     mpris_.reset();
     player_.reset();
@@ -114,7 +119,7 @@ void TAppForm::FormCreate()
     showControlForm();            // 14-17
     player_->startStoredSource(); // 18
     applyMenuStates();            // 19-23
-    // 24. The theme list and the stored theme.
+    buildThemes();                // 24
     connectCommands();
 }
 
@@ -156,6 +161,12 @@ void TAppForm::showControlForm()
     controlForm_->setScreenSnap(settings_->readString(QStringLiteral("ScreenSnap")) != "OFF");
     controlForm_->showForm();
     setGeometrySaveEnabled(true);
+}
+
+void TAppForm::buildThemes()
+{
+    themes_ = std::make_unique<Themes>(*actions_, *settings_);
+    themes_->build();
 }
 
 void TAppForm::applyMenuStates()
@@ -225,8 +236,11 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
-    serviceCommands_ =
-        std::make_unique<ServiceCommands>(ServiceCommands::Parts{a, *stayOnTop_, identity_});
+    visualizerCommands_ = std::make_unique<VisualizerCommands>(
+        VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
+    serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{
+        a, *stayOnTop_, identity_, TimerChecker, paths_.programFolder,
+        services::UpdateStore::defaultPath(identity_.CompanyName, identity_.ProductName)});
 }
 
 void TAppForm::readIdentity()

@@ -21,7 +21,9 @@ class SleepWatcher;
 class StayOnTop;
 class StatisticsStore;
 class TControlForm;
+class Themes;
 class TrayIcon;
+class VisualizerCommands;
 namespace playback {
 class MessageBoxReporter;
 class PlayerSession;
@@ -57,6 +59,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
+    velmora::Themes& themes() { return *themes_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
@@ -103,6 +107,7 @@ private:
     void startAudio();
     void showControlForm();
     void applyMenuStates();
+    void buildThemes();
     void connectCommands();
     void SarkiSaniyeHatirla();
     void showError(const QString& message);
@@ -128,5 +133,7 @@ private:
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
+    std::unique_ptr<velmora::Themes> themes_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;
 };

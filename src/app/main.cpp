@@ -1,5 +1,6 @@
 #include "app/TAppForm.h"
 #include "platform/SingleInstanceLock.h"
+#include "ui/Themes.h"
 
 #include <QApplication>
 
@@ -18,7 +19,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // 3. Themes: the style "TabletDark" is set here, before the first window.
+    // 3. The look "TabletDark", before the first window; the stored theme follows at start-up.
+    velmora::Themes::SetStyle(QStringLiteral("TabletDark"));
 
     // 4. The application title. Set as the application name, not the display name: Qt appends a
     //    display name to every window title, and the control window's caption is the playing

@@ -131,6 +131,14 @@ enum class ActiveState
 // once; sound follows within one output period once the update thread has data. A playable
 // channel decodes nothing before its first play.
 bool play(Handle channel, bool restart = false);
+// Starts `channel` so that its first sample follows the last sample of `after` on the output
+// with no gap: a gapless join at `after`'s natural end. Until then `channel` decodes ahead
+// and stays silent. When `after` is not a playable channel that is playing toward its end,
+// it plays at once, like play(). Both channels may differ in rate and channel count.
+bool playAfter(Handle channel, Handle after);
+// Pausing, stopping, seeking or freeing a channel that plays or is freed mid-track ramps its
+// sound out (and back in on play) over a few milliseconds, so no click is heard; positions
+// are not moved by it.
 bool pause(Handle channel);
 // Stops; a later play() resumes at the same place (set the position to move).
 bool stop(Handle channel);
@@ -143,6 +151,11 @@ using SyncProc = void (*)(Handle sync, Handle channel, uint32_t data, void* user
 // thread: the application must hand the work to its UI thread itself (a queued call). The
 // proc may call the library but must not block for long. Returns a sync handle.
 Handle setEndSync(Handle channel, SyncProc proc, void* user);
+// Calls `proc` once when the channel's last sample has been decoded and processed (its DSP
+// procs and effects will not run again for this pass), well before that sample is heard
+// (the channel's buffer and the output's latency lie between). Not with kLoop. Runs on the
+// update thread, like the end sync. Returns a sync handle (removeSync removes it).
+Handle setDecodeEndSync(Handle channel, SyncProc proc, void* user);
 bool removeSync(Handle channel, Handle sync);
 
 // --- Positions ---------------------------------------------------------------------------

@@ -134,8 +134,45 @@ SelectionOutcome TrackSelection::SiradakiSarkiCal(qint64 SiraNo)
     }
 }
 
+QString TrackSelection::planNext()
+{
+    const qint64 size = musicList_.size();
+    if (size == 0) {
+        return {};
+    }
+    qint64 index;
+    if (host_.shuffleChecked()) {
+        if (HistoryPos_ == MyPlayList_.size() - 1) {
+            if (unplayed_.empty()) {
+                index = SarkiNumarasiBul(0);
+            } else {
+                if (plannedDraw_ < 0 || size_t(plannedDraw_) >= unplayedSlot_.size() ||
+                    unplayedSlot_[size_t(plannedDraw_)] < 0) {
+                    plannedDraw_ = DahaOnceCalinmamisSarki();
+                }
+                index = plannedDraw_;
+            }
+        } else {
+            index = SarkiNumarasiBul(HistoryPos_ + 1);
+        }
+    } else {
+        index = ((CurrentIndex_ + 1) % size + size) % size;
+    }
+    if (index < 0 || index >= size) {
+        index = 0;
+    }
+    const QString file = musicList_.at(index);
+    if (skipOld_.SkipOldEnabled() && SkipOldRule::isOlder(file, skipOld_.limit())) {
+        return {};
+    }
+    return file;
+}
+
 void TrackSelection::choose(qint64 SiraNo)
 {
+    if (SiraNo >= 0) {
+        plannedDraw_ = -1;
+    }
     const qint64 size = musicList_.size();
     if (SiraNo >= 0) {
         CurrentIndex_ = SiraNo;
@@ -145,6 +182,10 @@ void TrackSelection::choose(qint64 SiraNo)
                 // Every entry has been chosen once: the first round's order again.
                 HistoryPos_ = 0;
                 CurrentIndex_ = SarkiNumarasiBul(0);
+            } else if (plannedDraw_ >= 0 && plannedDraw_ < size &&
+                       size_t(plannedDraw_) < unplayedSlot_.size() &&
+                       unplayedSlot_[size_t(plannedDraw_)] >= 0) {
+                CurrentIndex_ = plannedDraw_; // drawn ahead, for a gapless start
             } else {
                 CurrentIndex_ = DahaOnceCalinmamisSarki();
             }
@@ -155,6 +196,7 @@ void TrackSelection::choose(qint64 SiraNo)
     } else {
         CurrentIndex_ = ((CurrentIndex_ + 1) % size + size) % size;
     }
+    plannedDraw_ = -1; // a plan serves one pick
     // MyPlayList only holds entries of the music list, so a history look-up cannot miss; should
     // it ever, the first entry is safer than reading outside the list.
     if (CurrentIndex_ < 0 || CurrentIndex_ >= size)

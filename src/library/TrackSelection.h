@@ -74,6 +74,12 @@ public:
     // Applies the skip-old rule to the current file now (the rule was just switched on).
     void CalanSarkiEskiyseDegistir();
 
+    // The file the next SiradakiSarkiCal(-1) will choose, decided now so that the player can
+    // make it ready before the current track ends: a shuffle draw is made here and kept for
+    // that call (if the entry is still unplayed then). Empty when the list is empty or the
+    // skip-old rule would pass the entry over. Changes nothing a user can see.
+    QString planNext();
+
     qint64 CurrentIndex() const { return CurrentIndex_; }
     const QString& CurrentFile() const { return CurrentFile_; }
     const QString& CurrentFileName() const { return CurrentFileName_; }
@@ -110,6 +116,8 @@ private:
     // entry not played before scans a list: the indexes not yet chosen, and where each sits.
     std::vector<qint64> unplayed_;
     std::vector<qint64> unplayedSlot_; // -1 once chosen
+    // A shuffle draw made ahead by planNext(), used by the next pick; -1 when none.
+    qint64 plannedDraw_ = -1;
 };
 
 } // namespace velmora::library

@@ -7,6 +7,8 @@
 #include "playback/OpenFailure.h"
 #include "playback/OutputVolume.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,11 +45,24 @@ Playback::~Playback()
     freeCurrentChannel();
 }
 
+void Playback::abandonStart()
+{
+    if (measuring_) {
+        measuring_ = false;
+        hooks_.cancelNormalisation();
+    }
+    pausedWhileMeasuring_ = false;
+    ++startSerial_;
+}
+
 void Playback::freeCurrentChannel()
 {
+    abandonStart();
+    abandonPreload();
     freeChannel(currentChannel_);
     currentChannel_ = 0;
     startedChannel_ = 0;
+    preparedChannel_ = 0;
     effects_ = {};
 }
 
@@ -55,6 +70,14 @@ void Playback::freeCurrentChannel()
 
 void Playback::GoreveBasla(bool CalmayaBasla)
 {
+    abandonStart();
+    // The end of the last track chose the file made ready ahead: it plays on from there.
+    if (engine_ == EngineKind::Bass && CalmayaBasla && naturalEnd_ && preload_.ready &&
+        preload_.path == host_.currentFile()) {
+        adoptPreload();
+        return;
+    }
+    abandonPreload();
     tempoWrapped_ = false;
     relay_.newTrack();
     host_.resetPositionSlider();
@@ -107,28 +130,51 @@ void Playback::BassYukluSarkiyiCalalim()
         audio::play(currentChannel_);
         return;
     }
-
-    hooks_.loadDspEffects(currentChannel_);
-
-    for (audio::Handle& band : effects_.bands) {
-        band = audio::setFx(currentChannel_, audio::FxType::PeakingEq, 1);
+    if (measuring_) {
+        pausedWhileMeasuring_ = false; // the start under way plays when its measure is done
+        return;
     }
-    effects_.reverb = audio::setFx(currentChannel_, audio::FxType::Reverb, 1);
+
+    // Steps 1 to 5 once per channel: a start given up during its scan (Stop) left them in
+    // place.
+    if (currentChannel_ == 0 || preparedChannel_ != currentChannel_) {
+        hooks_.loadDspEffects(currentChannel_);
+        hangEffects(currentChannel_, effects_);
+        preparedChannel_ = currentChannel_;
+    }
+    measuring_ = true;
+    pausedWhileMeasuring_ = false;
+    const uint64_t serial = ++startSerial_;
+    hooks_.measureNormalisation(host_.currentFile(), [this, serial](bool boost) {
+        if (serial == startSerial_ && measuring_) {
+            measuring_ = false;
+            finishStart(boost);
+        }
+    });
+}
+
+void Playback::hangEffects(audio::Handle channel, EffectHandles& effects)
+{
+    for (audio::Handle& band : effects.bands) {
+        band = audio::setFx(channel, audio::FxType::PeakingEq, 1);
+    }
+    effects.reverb = audio::setFx(channel, audio::FxType::Reverb, 1);
     const float centres[3] = {125.0f, 1000.0f, 8000.0f};
     for (int i = 0; i < 3; ++i) {
-        audio::setFxParameters(effects_.bands[i],
+        audio::setFxParameters(effects.bands[i],
                                audio::PeakingEqParameters{centres[i], 18.0f, 0.0f});
     }
     audio::ReverbParameters reverb;
-    audio::getFxParameters(effects_.reverb, reverb);
+    audio::getFxParameters(effects.reverb, reverb);
     reverb.reverbMix = -96.0f;
     reverb.reverbTime = 1200.0f;
     reverb.highFreqRtRatio = 0.1f;
-    audio::setFxParameters(effects_.reverb, reverb);
+    audio::setFxParameters(effects.reverb, reverb);
+    hooks_.updateEqualizer(effects);
+}
 
-    hooks_.updateEqualizer(effects_);
-    const bool boost = hooks_.measureNormalisation(host_.currentFile());
-
+void Playback::finishStart(bool boost)
+{
     audio::ChannelInfo info;
     if (audio::getInfo(currentChannel_, info)) {
         playbackFrequency_ = info.rate;
@@ -143,8 +189,12 @@ void Playback::BassYukluSarkiyiCalalim()
         }
     }
 
-    audio::play(currentChannel_);
-    relay_.armLibraryEnd(currentChannel_);
+    // Pause pressed while the file was measured: everything is in place, a later Play plays.
+    if (!pausedWhileMeasuring_) {
+        audio::play(currentChannel_);
+    }
+    pausedWhileMeasuring_ = false;
+    armEndNotices();
     startedChannel_ = currentChannel_;
 
     if (boost) {
@@ -152,12 +202,21 @@ void Playback::BassYukluSarkiyiCalalim()
     }
 }
 
+void Playback::armEndNotices()
+{
+    relay_.armLibraryEnd(currentChannel_);
+    currentDecodeEnded_ = false;
+    audio::setDecodeEndSync(currentChannel_, &Playback::decodeEndProc, this);
+}
+
 void Playback::onTrackEnded()
 {
     host_.recordFinish(host_.currentFileName());
     // "Loop" repeats the entry only on the library engine; the media player always moves on.
     const bool loop = engine_ == EngineKind::Bass && host_.loopChecked();
+    naturalEnd_ = true;
     host_.playTrack(loop ? host_.currentIndex() : -1);
+    naturalEnd_ = false;
 }
 
 // --- Transport ---------------------------------------------------------------------------------
@@ -182,6 +241,8 @@ void Playback::Pause()
         media_.pause();
     } else {
         audio::pause(currentChannel_);
+        pausedWhileMeasuring_ = measuring_;
+        abandonPreload();
     }
     host_.showPlayState(false);
     paused_ = true;
@@ -197,6 +258,10 @@ void Playback::Stop()
             media_.open(path);
         }
     } else {
+        // A start waiting for its scan is given up; a later Play starts the track afresh. A
+        // next track made ready does not start either.
+        abandonStart();
+        abandonPreload();
         audio::stop(currentChannel_);
         audio::setPosition(currentChannel_, 0);
         // An end heard just before the stop must not start the next track.
@@ -220,6 +285,7 @@ void Playback::Rewind()
     if (seconds <= 0) {
         seconds = 0;
     }
+    abandonPreload(); // made ready for an end that has moved
     audio::setPosition(currentChannel_, audio::secondsToBytes(currentChannel_, seconds));
 }
 
@@ -240,6 +306,7 @@ void Playback::FastForward()
     const double position =
         audio::bytesToSeconds(currentChannel_, audio::position(currentChannel_));
     if (length > position + kSkipSeconds) {
+        abandonPreload(); // made ready for an end that has moved
         audio::setPosition(currentChannel_,
                            audio::secondsToBytes(currentChannel_, position + kSkipSeconds));
     } else {
@@ -270,6 +337,7 @@ bool Playback::seekToSlider(int slider)
     }
     const int64_t target = seekTarget(slider, trackLength_);
     if (engine_ == EngineKind::Bass) {
+        abandonPreload(); // made ready for an end that has moved
         audio::setPosition(currentChannel_, target);
     } else {
         media_.setPosition(target);
@@ -299,6 +367,7 @@ void Playback::CalanSarkininSaniyesiniDegistir(int64_t WhatTime)
 {
     if (engine_ == EngineKind::Bass) {
         if (trackLength_ > 0) {
+            abandonPreload(); // made ready for an end that has moved
             audio::setPosition(currentChannel_, WhatTime);
         }
         return;

@@ -56,8 +56,12 @@ public:
     // A file that cannot be opened is reported and leaves channel 0 and length 0.
     void GoreveBasla(bool CalmayaBasla);
     // The start step on CurrentChannel (BASS engine). Run again on the same open track (Play),
-    // it resumes the channel and reuses the effects and the end notice already on it.
+    // it resumes the channel and reuses the effects and the end notice already on it. When
+    // the normalisation measure scans the file, the rest of the step (tempo stream, play,
+    // end notice, boost) runs when the scan is done; the user-interface thread stays free.
     void BassYukluSarkiyiCalalim();
+    // Whether a start step waits for its peak scan.
+    bool measuring() const { return measuring_; }
 
     // --- Transport --------------------------------------------------------------------------
     void Play();
@@ -70,6 +74,14 @@ public:
 
     // TimerTrackBarTimer: the slider position and caption for the position now.
     TrackBarView TimerTrackBarTimer() const;
+    // Run with the position display: in the last seconds of a playing track, opens the next
+    // one (as the end will choose it) and runs its start step without its sound, so that it
+    // follows the last sample of this one with no gap. Nothing a user sees changes before
+    // the end is heard; any transport command on the track in between drops it.
+    void watchTrackEnd();
+    // The next track made ready ahead, for tests: its path, and whether it waits on the output.
+    QString preloadedPath() const { return preload_.path; }
+    bool preloadQueued() const { return preload_.queued; }
     // TrackBar1Change (a user move): seeks to the slider's share of the track. Returns false
     // when nothing is open, in which case the slider goes back to 0.
     bool seekToSlider(int slider);
@@ -96,8 +108,23 @@ private:
     void openOnLibrary(const QString& path);
     void openOnMediaPlayer(const QString& path);
     void freeCurrentChannel();
+    // Steps 7 to 10 of the start step, once the normalisation measure is known.
+    void finishStart(bool boost);
+    // A start waiting for its measure is given up (a new track, Stop, the channel freed).
+    void abandonStart();
     void onTrackEnded();
     int64_t currentPosition() const;
+    // Steps 2 to 5 of the start step: the four library effects and their settings.
+    void hangEffects(audio::Handle channel, EffectHandles& effects);
+    // The next track made ready ahead (see watchTrackEnd).
+    void preloadNext(const QString& path);
+    void finishPreload(bool boost);
+    void queuePreload();
+    void abandonPreload();
+    void adoptPreload();
+    void armEndNotices();
+    static void decodeEndProc(audio::Handle sync, audio::Handle channel, uint32_t data, void* user);
+    void onDecodeEnded(audio::Handle channel, uint64_t serial);
 
     PlaybackHost& host_;
     MessageReporter& reporter_;
@@ -117,6 +144,30 @@ private:
 
     // The channel the start step last ran on, with what it hung there.
     audio::Handle startedChannel_ = 0;
+    audio::Handle preparedChannel_ = 0; // effects and equaliser hung, tempo not yet
+    // A start step waiting for its peak scan, and whether Pause was pressed meanwhile.
+    bool measuring_ = false;
+    bool pausedWhileMeasuring_ = false;
+    uint64_t startSerial_ = 0;
+
+    struct Preload
+    {
+        QString path;
+        audio::Handle channel = 0; // the source, then the tempo stream once measured
+        EffectHandles effects;
+        int64_t length = 0;
+        int frequency = 0;
+        bool tried = false;     // for the track playing now
+        bool measuring = false; // its normalisation measure runs
+        bool ready = false;     // tempo stream made, boost applied
+        bool queued = false;    // waits on the output behind the current channel
+    };
+    Preload preload_;
+    uint64_t preloadSerial_ = 0;
+    // The current channel's last sample has been decoded (its effects are done with it).
+    bool currentDecodeEnded_ = false;
+    // The next-track step runs for a natural end (the only one a ready next track serves).
+    bool naturalEnd_ = false;
     EffectHandles effects_;
 };
 

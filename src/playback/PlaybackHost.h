@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora::playback {
 
 class PlaybackHost
@@ -29,6 +31,9 @@ public:
 
     // SiradakiSarkiCal: play entry `index`, or the next by the mode for -1.
     virtual void playTrack(qint64 index) = 0;
+    // The file playTrack(-1) will start, decided now (see TrackSelection::planNext); empty
+    // when it cannot be told. Lets the engine make the next track ready before the end.
+    virtual QString planNextTrack() { return {}; }
     // IstatistikEkleSarkiBitti: count a natural end.
     virtual void recordFinish(const QString& fileName) = 0;
 
@@ -55,8 +60,16 @@ public:
     virtual void updateEqualizer(const EffectHandles& /*effects*/) {}
     // BassTempoDegistir: tempo, pitch and rate on the new tempo stream.
     virtual void changeTempo(audio::Handle /*tempoStream*/) {}
-    // The normalisation measure; true when a boost is to be applied after the start.
-    virtual bool measureNormalisation(const QString& /*path*/) { return false; }
+    // The normalisation measure. Calls `done(boost)` on the UI thread once measured (at once,
+    // or after a peak scan on a worker); `boost` is true when a boost is to be applied after
+    // the start. A measure that is cancelled never calls `done`.
+    virtual void measureNormalisation(const QString& /*path*/,
+                                      const std::function<void(bool boost)>& done)
+    {
+        done(false);
+    }
+    // Cancels a measure under way (the track was left or stopped before it started).
+    virtual void cancelNormalisation() {}
     // The normalisation apply, once the track plays.
     virtual void applyNormalisation(audio::Handle /*channel*/) {}
 };

@@ -4,6 +4,7 @@
 #include "audio/AudioLibrary.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
+#include "playback/ChannelOpener.h"
 #include "playback/OutputVolume.h"
 #include "playback/Playback.h"
 #include "playback/loudness/PeakLevelNormalization.h"
@@ -15,7 +16,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -149,6 +152,7 @@ void PlayerSession::TimerPlayTimer()
 
 void PlayerSession::TimerTrackBarTimer()
 {
+    playback_->watchTrackEnd();
     const TrackBarView view = playback_->TimerTrackBarTimer();
     if (view.slider) {
         const QSignalBlocker detached(parts_.controlForm.TrackBar1);
@@ -331,7 +335,7 @@ void PlayerSession::GoreveBasla(bool calmayaBasla)
 
 void PlayerSession::showPauseButton()
 {
-    parts_.state.showPlaying(parts_.actions.Visualizer1->isChecked());
+    parts_.state.showPlaying();
 }
 
 void PlayerSession::clearPaused()
@@ -383,17 +387,21 @@ void PlayerSession::resetPositionSlider()
 
 void PlayerSession::showPlayState(bool playing)
 {
-    const bool visualizer = parts_.actions.Visualizer1->isChecked();
     if (playing) {
-        parts_.state.showPlaying(visualizer);
+        parts_.state.showPlaying();
     } else {
-        parts_.state.showStopped(visualizer);
+        parts_.state.showStopped();
     }
 }
 
 void PlayerSession::playTrack(qint64 index)
 {
     selection_->SiradakiSarkiCal(index);
+}
+
+QString PlayerSession::planNextTrack()
+{
+    return selection_->planNext();
 }
 
 void PlayerSession::recordFinish(const QString& fileName)
@@ -408,10 +416,23 @@ void PlayerSession::processPendingEvents()
 
 // --- StartStepHooks ------------------------------------------------------------------------
 
-bool PlayerSession::measureNormalisation(const QString& path)
+void PlayerSession::measureNormalisation(const QString& path,
+                                         const std::function<void(bool boost)>& done)
 {
-    normalization_->measure(path, parts_.actions.PeakLevelNormalization1->isChecked());
-    return normalization_->boostPending();
+    // A MIDI file is measured with the font it will sound with.
+    audio::DecoderOptions options;
+    const QString font = programSoundFontPath();
+    if (QFileInfo::exists(font)) {
+        options.soundFontPath = QFile::encodeName(font).toStdString();
+    }
+    normalization_->measureInBackground(path, parts_.actions.PeakLevelNormalization1->isChecked(),
+                                        options, this,
+                                        [this, done] { done(normalization_->boostPending()); });
+}
+
+void PlayerSession::cancelNormalisation()
+{
+    normalization_->cancel();
 }
 
 void PlayerSession::applyNormalisation(audio::Handle channel)

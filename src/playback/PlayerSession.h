@@ -155,11 +155,14 @@ private:
     void resetPositionSlider() override;
     void showPlayState(bool playing) override;
     void playTrack(qint64 index) override;
+    QString planNextTrack() override;
     void recordFinish(const QString& fileName) override;
     void processPendingEvents() override;
 
     // StartStepHooks: the normalisation measure and apply; the rest goes to parts_.hooks.
-    bool measureNormalisation(const QString& path) override;
+    void measureNormalisation(const QString& path,
+                              const std::function<void(bool boost)>& done) override;
+    void cancelNormalisation() override;
     void applyNormalisation(audio::Handle channel) override;
     void loadDspEffects(audio::Handle channel) override;
     void updateEqualizer(const EffectHandles& effects) override;

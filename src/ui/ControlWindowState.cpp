@@ -18,14 +18,14 @@ void ControlWindowState::setButtonsVisible(bool play, bool pause)
     emit changed();
 }
 
-void ControlWindowState::showPlaying(bool visualizerShown)
+void ControlWindowState::showPlaying()
 {
-    setButtonsVisible(false, !visualizerShown);
+    setButtonsVisible(false, true);
 }
 
-void ControlWindowState::showStopped(bool visualizerShown)
+void ControlWindowState::showStopped()
 {
-    setButtonsVisible(!visualizerShown, false);
+    setButtonsVisible(true, false);
 }
 
 ControlWindowState::Button ControlWindowState::playPauseTarget() const

@@ -28,11 +28,12 @@ public:
     bool playVisible() const { return playVisible_; }
     bool pauseVisible() const { return pauseVisible_; }
     void setButtonsVisible(bool play, bool pause);
-    // Playback started or resumed: "&Play" hides; "Pa&use" shows unless the visualizer
-    // covers the buttons.
-    void showPlaying(bool visualizerShown);
-    // Paused or stopped: "Pa&use" hides; "&Play" shows unless the visualizer covers them.
-    void showStopped(bool visualizerShown);
+    // Playback started or resumed: "&Play" hides, "Pa&use" takes its place. While the
+    // visualizer covers the buttons they keep following the play state, so the toggles and
+    // the way back to the controls still find the right one.
+    void showPlaying();
+    // Paused or stopped: "Pa&use" hides, "&Play" takes its place.
+    void showStopped();
 
     // Space: the visible one of the two, or none when both are hidden.
     Button playPauseTarget() const;

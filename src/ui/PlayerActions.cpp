@@ -219,7 +219,6 @@ void PlayerActions::createMenu()
     ChangeTheme1 = ChangeTheme;
     Theme1->addAction(ChangeTheme1);
     N10 = addSeparator(Theme1, "N10");
-    ThemeGroup = exclusiveGroup(this, "ThemeGroup");
     ScreenSnap1 = makeCheckable(this, "ScreenSnap1", QStringLiteral("ScreenSnap"), true);
     StayonTop1 = StayOnTop;
     Settings2->addActions({ScreenSnap1, StayonTop1});
@@ -393,9 +392,9 @@ bool PlayerActions::playNotificationsOn() const
 
 QAction* PlayerActions::addThemeEntry(const QString& caption)
 {
+    // A plain check entry: the themes keep exactly the current one checked themselves.
     QAction* entry = Theme1->addAction(caption);
     entry->setCheckable(true);
-    ThemeGroup->addAction(entry);
     return entry;
 }
 

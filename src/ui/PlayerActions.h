@@ -56,7 +56,7 @@ public:
     // Whether the balloons of a scan, a track start or an empty list are shown.
     bool playNotificationsOn() const;
 
-    // Entries added at start by the themes and the voices.
+    // Entries added at start by the themes (plain check entries) and the voices (radio entries).
     QAction* addThemeEntry(const QString& caption);
     QAction* addVoiceEntry(const QString& caption);
 
@@ -93,7 +93,6 @@ public:
     QMenu* Theme1;
     QAction* ChangeTheme1;
     QAction* N10;
-    QActionGroup* ThemeGroup;
     QAction* ScreenSnap1;
     QAction* StayonTop1;
     QAction* N8;

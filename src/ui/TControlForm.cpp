@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "ui/ControlLayout.h"
 #include "ui/ControlWindowState.h"
+#include "ui/PaintBox.h"
 #include "ui/PlayerActions.h"
 #include "ui/UiImages.h"
 #include "ui/WindowGeometry.h"
@@ -147,7 +148,7 @@ void TControlForm::createControls()
         makeButton(Panel4, "ButtonFav", PlayerActions::addToFavoritesCaption(), Picture::Star);
     ButtonSel = makeButton(Panel4, "ButtonSel", QStringLiteral("Open"), Picture::Folder);
 
-    PaintFrame = new QWidget(this);
+    PaintFrame = new PaintBox(this);
     PaintFrame->setObjectName(QStringLiteral("PaintFrame"));
     PaintFrame->hide();
 

@@ -8,6 +8,8 @@
 //
 // User-interface thread only.
 
+#include "ui/PaintBox.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -51,7 +53,7 @@ public:
     QWidget* Panel4;
     QPushButton* ButtonFav;
     QPushButton* ButtonSel; // "Open"
-    QWidget* PaintFrame;    // the visualizer's surface, hidden while the visualizer is off
+    PaintBox* PaintFrame;   // the visualizer's surface, hidden while the visualizer is off
 
     // The "Open" button's own menu.
     QMenu* PopupMenu1;
@@ -80,7 +82,8 @@ public:
     int GetButtonMaxFontSize(const QPushButton* button, int imageSize) const;
     int pictureSize() const { return pictureSize_; }
 
-    // Swaps the buttons for the drawing surface (on) or back, then lays out.
+    // Swaps the controls for the drawing surface (on) or back, then lays out. Which of
+    // "&Play" and "Pa&use" shows stays with the play state either way.
     void setVisualizerShown(bool shown);
     bool visualizerShown() const;
 

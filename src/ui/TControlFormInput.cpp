@@ -2,6 +2,7 @@
 // sliders, the right button, the "Open" popup and dropped files.
 
 #include "ui/ControlWindowState.h"
+#include "ui/PaintBox.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
 

@@ -71,6 +71,7 @@ private slots:
     void theSkipLoudRuleSkipsByThreshold_data();
     void theSkipLoudRuleSkipsByThreshold();
     void normalisationSwitchedOnReplaysTheTrackWhereItWas();
+    void aNextDuringThePeakScanCancelsItAndThePeakIsRemembered();
     void theSkipOldRulePlaysTheLimitDayAndRetestsOnOpening();
 };
 
@@ -265,7 +266,9 @@ void SoundPlayerTest::normalisationSwitchedOnReplaysTheTrackWhereItWas()
           "PeakLevelNormalizationMaxFileSizeMB=100\r\n"}) {
         QVERIFY2(stored.contains(line), line);
     }
-    // The same file goes on from where it was, five times louder (32768/3000 cubed, at most 5).
+    // The same file goes on from where it was, five times louder (32768/3000 cubed, at most 5),
+    // once its peak scan on the worker is done.
+    QTRY_VERIFY(!p.playback().measuring());
     QCOMPARE(p.selection().CurrentFileName(), QString("quiet.wav"));
     const audio::Handle ch = p.channel();
     QCOMPARE_GE(audio::bytesToSeconds(ch, audio::position(ch)), 0.9);
@@ -282,6 +285,53 @@ void SoundPlayerTest::normalisationSwitchedOnReplaysTheTrackWhereItWas()
     QCOMPARE(n.VolumeBoostLevel(), 1.0f);
     QVERIFY(p.hearMore(22050));
     QCOMPARE_LT(std::abs(peak(extract(p.heard(), 0, p.heardFrames() - 4410)) - amplitude), 0.005);
+}
+
+// The peak scan runs on a worker: the window stays free, and a Next pressed before the scan is
+// done cancels it, so the scanned file never sounds and lends the next one nothing. A file
+// measured once is remembered: playing it again starts without a scan.
+void SoundPlayerTest::aNextDuringThePeakScanCancelsItAndThePeakIsRemembered()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a long.flac"), 660, 120, 44100, 2, {}, 0.1));
+    QVERIFY(makeTone(p.music("b quiet.wav"), 440, 8, 44100, 2, {}, 0.25));
+    p.start({"PeakLevelNormalization=ON", "LastPlayedFilename=" + p.music("a long.flac")});
+    QVERIFY(processEventsUntil(
+        [&] { return p.selection().CurrentFileName() == "a long.flac" && p.channel() != 0; }));
+    playback::PeakLevelNormalization& n = p.player().normalization();
+    // Nothing plays the file before its measure; no event is let in before Next.
+    QVERIFY(p.playback().measuring());
+    QCOMPARE(audio::isActive(p.channel()), audio::ActiveState::Stopped);
+    p.actions().Next1->trigger();
+
+    QCOMPARE(p.selection().CurrentFileName(), QString("b quiet.wav"));
+    QCOMPARE(n.cancelledScans(), 1);
+    QTRY_VERIFY(!p.playback().measuring());
+    QVERIFY(!n.remembered(p.music("a long.flac")));
+    QVERIFY(n.remembered(p.music("b quiet.wav")));
+    QCOMPARE_LT(std::abs(n.PeakLevel() - 8192), 100);
+    QCOMPARE(n.VolumeBoostLevel(), 5.0f);
+    QVERIFY(p.hearMore(44100));
+    const Pcm heard = p.heard();
+    QCOMPARE_LT(
+        std::abs(dominantFrequency(extract(heard, 0, heard.frames() - 8192, 8192), 44100) - 440),
+        5.0);
+    const auto loud = loudSegments(extract(heard, 0), 441, -40);
+    QVERIFY(!loud.empty());
+    // The long file never sounded: the first sound is the next file's tone.
+    QCOMPARE_LT(
+        std::abs(dominantFrequency(extract(heard, 0, loud.front().first, 4096), 44100) - 440), 5.0);
+
+    // Played again: the measure is remembered, so the start step completes at once.
+    p.actions().Previous1->trigger();
+    QCOMPARE(p.selection().CurrentFileName(), QString("a long.flac"));
+    QVERIFY(p.playback().measuring());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.playback().measuring(), 60000);
+    QVERIFY(n.remembered(p.music("a long.flac")));
+    p.actions().Next1->trigger();
+    QVERIFY(!p.playback().measuring());
+    QCOMPARE(n.cancelledScans(), 1);
+    QCOMPARE(n.VolumeBoostLevel(), 5.0f);
 }
 
 // The limit day D: a file modified late on the day before is skipped, one modified early on D

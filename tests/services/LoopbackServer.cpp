@@ -88,6 +88,12 @@ private:
     {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
+        // A TLS handshake sent to a plain server is refused at once, as a web server would.
+        if (!socket->isEncrypted() && buffer.startsWith('\x16')) {
+            buffers_.remove(socket);
+            socket->abort();
+            return;
+        }
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
             return;

@@ -155,6 +155,36 @@ double dominantFrequency(const std::vector<double>& samples, int rate)
     return (double(best) + offset) * rate / double(n);
 }
 
+double bandDb(const std::vector<double>& samples, int rate, double lowHz, double highHz)
+{
+    if (samples.size() < 64 || rate <= 0) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    size_t n = 1;
+    while (n < samples.size()) {
+        n *= 2;
+    }
+    std::vector<std::complex<double>> buffer(n);
+    double windowPower = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double window =
+            0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(samples.size() - 1));
+        buffer[i] = samples[i] * window;
+        windowPower += window * window;
+    }
+    fft(buffer);
+    double power = 0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const double hz = double(k) * rate / double(n);
+        if (hz >= lowHz && hz <= highHz) {
+            power += 2 * std::norm(buffer[k]);
+        }
+    }
+    // Parseval: the band's share of the mean square of the windowed signal.
+    const double meanSquare = power / double(n) / windowPower;
+    return meanSquare > 0 ? 10 * std::log10(meanSquare) : -std::numeric_limits<double>::infinity();
+}
+
 double rmsDb(const std::vector<double>& samples)
 {
     if (samples.empty()) {

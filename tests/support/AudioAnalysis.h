@@ -28,6 +28,11 @@ std::vector<double> extract(const Pcm& pcm, int channel = -1, int64_t first = 0,
 // 0 for silence.
 double dominantFrequency(const std::vector<double>& samples, int rate);
 
+// The level in dB relative to full scale of the part of the signal between lowHz and highHz
+// (Hann window, FFT). Speech is broadband: a pure test tone outside the band leaves it near
+// silence, speech fills it. -inf for silence.
+double bandDb(const std::vector<double>& samples, int rate, double lowHz, double highHz);
+
 // Root mean square level in dB relative to full scale (-inf for digital silence).
 double rmsDb(const std::vector<double>& samples);
 

@@ -277,10 +277,14 @@ void ControlFormTest::stateDecidesWhatShows()
     TControlForm& f = *ui.form;
     f.show();
     QVERIFY(!f.Button1->isHidden() && f.Button2->isHidden());
-    ui.state.showPlaying(false);
+    ui.state.showPlaying();
     QVERIFY(f.Button1->isHidden() && !f.Button2->isHidden());
-    ui.state.showStopped(true); // the visualizer covers the buttons
-    QVERIFY(f.Button1->isHidden() && f.Button2->isHidden());
+    f.setVisualizerShown(true); // the buttons follow the play state under the drawing
+    ui.state.showStopped();
+    QVERIFY(!f.Button1->isHidden() && f.Button2->isHidden());
+    QVERIFY(!f.Button1->isVisible());
+    f.setVisualizerShown(false);
+    QVERIFY(f.Button1->isVisible() && !f.Button2->isVisible());
     ui.state.setFavoriteCaption(PlayerActions::removeFromFavoritesCaption());
     QCOMPARE(f.ButtonFav->text(), QString("Remove from &Favorites"));
     ui.state.setCaption(QStringLiteral("[01:05] song.mp3"));

@@ -370,7 +370,7 @@ void DbusTest::changesAreAnnounced()
     QSignalSpy seeked(&mpris, &MprisService::Seeked);
 
     status.paused = false;
-    ui.state.showPlaying(false); // the window's state changes: the remote hears at once
+    ui.state.showPlaying(); // the window's state changes: the remote hears at once
     QTRY_VERIFY(
         std::any_of(listener.changes.begin(), listener.changes.end(), [](const QVariantMap& m) {
             return m.value("PlaybackStatus").toString() == "Playing";

@@ -186,7 +186,7 @@ private slots:
     void everyKeyReachesItsEntry();
     void keysActInEveryWindowOfTheProgram();
     void aWindowsOwnKeysComeFirst();
-    void addedThemeAndVoiceEntriesAreRadioItems();
+    void addedThemeEntriesAreCheckEntriesAndVoiceEntriesRadioItems();
 };
 
 void PlayerActionsTest::menuHasEveryEntryInOrder_data()
@@ -407,15 +407,14 @@ void PlayerActionsTest::aWindowsOwnKeysComeFirst()
     QCOMPARE(log.fired, (QStringList{"own", "Playlist"}));
 }
 
-void PlayerActionsTest::addedThemeAndVoiceEntriesAreRadioItems()
+void PlayerActionsTest::addedThemeEntriesAreCheckEntriesAndVoiceEntriesRadioItems()
 {
     PlayerActions a;
     QAction* dark = a.addThemeEntry(QStringLiteral("TabletDark"));
     QAction* light = a.addThemeEntry(QStringLiteral("Windows"));
     QCOMPARE(a.Theme1->actions().indexOf(dark), 2); // after "Change Theme" and the separator
-    dark->trigger();
-    light->trigger();
-    QVERIFY(light->isChecked() && !dark->isChecked());
+    QVERIFY(dark->isCheckable() && dark->actionGroup() == nullptr);
+    QVERIFY(light->isCheckable() && light->actionGroup() == nullptr);
 
     QAction* voice = a.addVoiceEntry(QStringLiteral("English"));
     QCOMPARE(a.DJVoice1->actions().indexOf(voice), 1);

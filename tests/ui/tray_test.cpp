@@ -148,11 +148,8 @@ void TrayTest::playStateForTheToggles_data()
     using B = ControlWindowState::Button;
     QTest::newRow("at start") << "" << true << false << int(B::Play) << int(B::Play);
     QTest::newRow("playing") << "playing" << false << true << int(B::Pause) << int(B::Pause);
-    QTest::newRow("playing under the visualizer")
-        << "playing/visualizer" << false << false << int(B::None) << int(B::Pause);
     QTest::newRow("stopped") << "stopped" << true << false << int(B::Play) << int(B::Play);
-    QTest::newRow("stopped under the visualizer")
-        << "stopped/visualizer" << false << false << int(B::None) << int(B::Pause);
+    QTest::newRow("both hidden") << "hidden" << false << false << int(B::None) << int(B::Pause);
 }
 
 void TrayTest::playStateForTheToggles()
@@ -160,13 +157,14 @@ void TrayTest::playStateForTheToggles()
     QFETCH(QString, change);
     ControlWindowState state;
     QSignalSpy changed(&state, &ControlWindowState::changed);
-    state.showPlaying(false); // from a known, different state
-    const bool visualizer = change.endsWith("/visualizer");
-    if (change.startsWith("playing")) {
+    state.showPlaying(); // from a known, different state
+    if (change == "playing") {
         state.setButtonsVisible(true, false);
-        state.showPlaying(visualizer);
-    } else if (change.startsWith("stopped")) {
-        state.showStopped(visualizer);
+        state.showPlaying();
+    } else if (change == "stopped") {
+        state.showStopped();
+    } else if (change == "hidden") {
+        state.setButtonsVisible(false, false);
     } else {
         state.setButtonsVisible(true, false);
     }

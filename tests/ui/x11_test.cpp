@@ -335,7 +335,7 @@ void X11Test::screenshots()
     QFETCH(bool, playing);
     UiFixture ui;
     if (playing) {
-        ui.state.showPlaying(false);
+        ui.state.showPlaying();
         ui.state.setFavoriteCaption(PlayerActions::removeFromFavoritesCaption());
     }
     ui.state.setCaption(QStringLiteral("[01:05] Tom & Jerry.mp3"));

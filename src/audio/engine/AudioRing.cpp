@@ -76,6 +76,19 @@ void AudioRing::skipTo(int64_t index)
     read_.store(std::max(index, read_.load(std::memory_order_relaxed)), std::memory_order_release);
 }
 
+int64_t AudioRing::peek(float* stereo, int64_t frames) const
+{
+    frames = std::min(frames, readable());
+    const int64_t mask = size_ - 1;
+    int64_t r = read_.load(std::memory_order_relaxed);
+    for (int64_t i = 0; i < frames; ++i, ++r) {
+        const size_t at = size_t((r & mask) * 2);
+        stereo[2 * i] = samples_[at].load(std::memory_order_relaxed);
+        stereo[2 * i + 1] = samples_[at + 1].load(std::memory_order_relaxed);
+    }
+    return std::max<int64_t>(0, frames);
+}
+
 int64_t AudioRing::copyHeard(float* stereo, int64_t frames) const
 {
     frames = std::min(frames, history_);

@@ -32,6 +32,9 @@ public:
     int64_t readIndex() const { return read_.load(std::memory_order_acquire); }
     // Consumer: drop everything before `index` (a flush after a seek).
     void skipTo(int64_t index);
+    // Consumer: copies up to `frames` queued frames from the read index on without consuming
+    // them (a fade looks ahead); returns the count copied.
+    int64_t peek(float* stereo, int64_t frames) const;
 
     // Any thread: copies the `frames` frames just before the read index (oldest first).
     // Returns the count copied (never more than the history).

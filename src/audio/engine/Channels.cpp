@@ -340,6 +340,24 @@ bool play(Handle channel, bool restart)
     return ok();
 }
 
+bool playAfter(Handle channel, Handle after)
+{
+    std::lock_guard lock(E().mutex());
+    const Playable p = playable(channel);
+    if (!p.voice) {
+        return false;
+    }
+    const Playable gate = playable(after);
+    // Only a channel that has not started yet can wait: one already sounding would be cut.
+    if (gate.voice && gate.voice != p.voice && !p.voice->queued() &&
+        p.voice->active() == ActiveState::Stopped && gate.voice->active() != ActiveState::Stopped) {
+        p.voice->queueAfter(gate.voice);
+    }
+    p.voice->play();
+    E().wake();
+    return ok();
+}
+
 bool pause(Handle channel)
 {
     std::lock_guard lock(E().mutex());
@@ -374,42 +392,6 @@ ActiveState isActive(Handle channel)
     }
     setError(Error::Ok);
     return p.voice->active();
-}
-
-Handle setEndSync(Handle channel, SyncProc proc, void* user)
-{
-    std::lock_guard lock(E().mutex());
-    auto c = E().channel(channel);
-    if (!c) {
-        return fail(Error::Handle, Handle(0));
-    }
-    if (!proc) {
-        return fail(Error::Illegal, Handle(0));
-    }
-    auto sync = std::make_shared<SyncObject>();
-    sync->channel = channel;
-    sync->proc = proc;
-    sync->user = user;
-    const Handle h = E().table().add(sync);
-    if (!h) {
-        return fail(Error::Memory, Handle(0));
-    }
-    c->children.push_back(h);
-    setError(Error::Ok);
-    return h;
-}
-
-bool removeSync(Handle channel, Handle sync)
-{
-    std::lock_guard lock(E().mutex());
-    auto c = E().channel(channel);
-    auto s = E().table().get<SyncObject>(sync, Kind::Sync);
-    if (!c || !s || s->channel != channel) {
-        return fail(Error::Handle, false);
-    }
-    std::erase(c->children, sync);
-    E().table().remove(sync);
-    return ok();
 }
 
 // --- positions ---------------------------------------------------------------------------

@@ -90,6 +90,7 @@ Error Engine::free()
         }
     }
     playing_.clear();
+    fading_.clear();
     retired_.clear();
     mixer_.reset();
     return Error::Ok;
@@ -143,7 +144,11 @@ void Engine::releaseChannel(Handle h)
     }
     if (c->voice) {
         if (mixer_) {
-            retired_.push_back({c->voice, mixer_->detach(c->voice.get())});
+            // A playing voice ramps out first (no click); the update thread takes it off.
+            c->voice->release();
+            fading_.push_back(
+                {c->voice, std::chrono::steady_clock::now() + std::chrono::milliseconds(300)});
+            wake();
         }
         std::erase_if(playing_, [&](const Playing& p) { return p.channel == c; });
     }
@@ -158,41 +163,50 @@ void Engine::releaseChannel(Handle h)
     }
 }
 
+void Engine::callSyncs(const std::shared_ptr<ChannelObject>& c, Handle h, bool decodeEnd)
+{
+    struct Call
+    {
+        Handle sync;
+        SyncProc proc;
+        void* user;
+    };
+    std::vector<Call> calls;
+    {
+        std::lock_guard lock(mutex_);
+        auto collect = [&](const ChannelObject& owner) {
+            for (Handle child : owner.children) {
+                if (auto s = table_.get<SyncObject>(child, Kind::Sync);
+                    s && s->decodeEnd == decodeEnd) {
+                    calls.push_back({child, s->proc, s->user});
+                }
+            }
+        };
+        if (table_.find(h) != c.get()) {
+            return; // freed meanwhile
+        }
+        collect(*c);
+        if (auto source = channel(c->sourceHandle)) {
+            collect(*source);
+        }
+    }
+    for (const Call& call : calls) {
+        call.proc(call.sync, h, 0, call.user);
+    }
+}
+
 void Engine::fireSyncs(const std::shared_ptr<ChannelObject>& c, Handle h)
 {
     Voice& voice = *c->voice;
+    if (voice.takeDecodeEnd()) {
+        callSyncs(c, h, true);
+    }
     while (const int64_t* end = voice.heardEnd()) {
         if (*end > output_->playedFrames()) {
             break;
         }
         voice.popHeardEnd();
-        struct Call
-        {
-            Handle sync;
-            SyncProc proc;
-            void* user;
-        };
-        std::vector<Call> calls;
-        {
-            std::lock_guard lock(mutex_);
-            auto collect = [&](const ChannelObject& owner) {
-                for (Handle child : owner.children) {
-                    if (auto s = table_.get<SyncObject>(child, Kind::Sync)) {
-                        calls.push_back({child, s->proc, s->user});
-                    }
-                }
-            };
-            if (table_.find(h) != c.get()) {
-                return; // freed meanwhile
-            }
-            collect(*c);
-            if (auto source = channel(c->sourceHandle)) {
-                collect(*source);
-            }
-        }
-        for (const Call& call : calls) {
-            call.proc(call.sync, h, 0, call.user);
-        }
+        callSyncs(c, h, false);
     }
 }
 
@@ -204,6 +218,15 @@ void Engine::run()
     std::unique_lock lock(mutex_);
     while (running_) {
         snapshot.assign(playing_.begin(), playing_.end());
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = fading_.begin(); it != fading_.end();) {
+            if (it->voice->released() || now >= it->deadline) {
+                retired_.push_back({it->voice, mixer_->detach(it->voice.get())});
+                it = fading_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = retired_.begin(); it != retired_.end();) {
             if (mixer_->retired(it->epoch)) {
                 dying.push_back(std::move(*it));
@@ -212,6 +235,7 @@ void Engine::run()
                 ++it;
             }
         }
+        const bool fadingNow = !fading_.empty();
         lock.unlock();
         dying.clear(); // decoders close outside the lock
         bool busy = false;
@@ -226,6 +250,7 @@ void Engine::run()
             fireSyncs(p.channel, p.handle);
             endNear |= p.channel->voice->heardEnd() != nullptr || p.channel->voice->endAhead();
         }
+        endNear |= fadingNow;
         snapshot.clear();
         lock.lock();
         // Rings hold 0.25 to 0.4 s, so an 80 ms nap is safe; an end about to be heard is

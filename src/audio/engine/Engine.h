@@ -20,6 +20,7 @@
 #include "audio/AudioLibrary.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,7 @@ struct SyncObject : Object
     Handle channel = 0;
     SyncProc proc = nullptr;
     void* user = nullptr;
+    bool decodeEnd = false; // fires when decoding ends, not when the end is heard
 };
 
 void setError(Error e);
@@ -125,6 +127,7 @@ private:
     Engine() = default;
     void run();
     void fireSyncs(const std::shared_ptr<ChannelObject>& c, Handle h);
+    void callSyncs(const std::shared_ptr<ChannelObject>& c, Handle h, bool decodeEnd);
 
     std::mutex mutex_;
     HandleTable table_;
@@ -146,6 +149,13 @@ private:
         uint64_t epoch;
     };
     std::vector<Retired> retired_;
+    // Voices of freed channels ramping out; taken off the mixer once they are silent.
+    struct Fading
+    {
+        std::shared_ptr<Voice> voice;
+        std::chrono::steady_clock::time_point deadline; // it goes then regardless
+    };
+    std::vector<Fading> fading_;
 
     std::thread thread_;
     std::thread::id threadId_;

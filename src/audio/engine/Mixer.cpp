@@ -71,9 +71,33 @@ void Mixer::mix(int16_t* out, int frames)
         const int n = std::min(frames, kMaxFrames);
         std::memset(accumulator_.data(), 0, size_t(n) * 2 * sizeof(float));
         const int64_t at = mixed_.load(std::memory_order_relaxed);
-        for (auto& slot : slots_) {
-            if (Voice* voice = slot.load()) {
-                voice->mix(accumulator_.data(), n, at);
+        // Freed voices ramping out go first, so a track starting in this block can wait for
+        // them; voices queued behind another one go last, so one that starts in this block
+        // starts on the frame after the other's last.
+        enum Pass : uint8_t
+        {
+            None,
+            Releasing,
+            Plain,
+            Queued,
+        };
+        Pass pass[kSlots];
+        int hold = 0;
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            Voice* voice = slots_[i].load();
+            pass[i] = !voice               ? None
+                      : voice->releasing() ? Releasing
+                      : voice->queued()    ? Queued
+                                           : Plain;
+            if (pass[i] == Releasing) {
+                hold = std::max(hold, voice->mix(accumulator_.data(), n, at));
+            }
+        }
+        for (const Pass p : {Plain, Queued}) {
+            for (size_t i = 0; i < slots_.size(); ++i) {
+                if (Voice* voice = slots_[i].load(); voice && pass[i] == p) {
+                    voice->mix(accumulator_.data(), n, at, hold);
+                }
             }
         }
         for (int i = 0; i < n; ++i) {

@@ -16,6 +16,16 @@ constexpr double kHistorySeconds = 1.1; // the level query looks back up to one 
 // The producer tops a ring up only once this much is free, so each wake-up of the update
 // thread does a worthwhile amount of work.
 constexpr double kRefillSeconds = 0.15;
+// The declick ramp: long enough that a cut wave does not click, short enough to be no audible
+// fade.
+constexpr double kRampSeconds = 0.005;
+
+// A raised-cosine ramp from 0 towards 1 over `length` frames, frame `i`; its slope is
+// gentle at both ends, so the ramped wave never steps further than the wave itself.
+inline float rampGain(int64_t i, int64_t length)
+{
+    return 0.5f - 0.5f * std::cos(float(M_PI) * float(i + 1) / float(length + 1));
+}
 
 } // namespace
 
@@ -25,8 +35,10 @@ Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int out
                         : nullptr),
       resampler_(source_->rate(), source_->channels(), outRate),
       ring_(int64_t(kAheadSeconds * outRate), int64_t(kHistorySeconds * outRate)), loop_(loop),
-      outRate_(outRate), lengthFrames_(source_->isPush() ? INT64_MAX : source_->lengthFrames())
+      outRate_(outRate), lengthFrames_(source_->isPush() ? INT64_MAX : source_->lengthFrames()),
+      rampFrames_(std::max(1, int(kRampSeconds * outRate)))
 {
+    consumerScratch_.resize(size_t(rampFrames_ * 2));
     producerIn_.resize(size_t(kChunk * source_->channels()));
     producerPending_.reserve(size_t(2 * 131072));
     producerFed_ = source_->decodePosition();
@@ -43,6 +55,12 @@ void Voice::play()
     }
     started_.store(true, std::memory_order_release);
     state_.store(int(ActiveState::Playing), std::memory_order_release);
+}
+
+void Voice::queueAfter(std::shared_ptr<Voice> gate)
+{
+    gateKeep_ = std::move(gate);
+    gate_.store(gateKeep_.get(), std::memory_order_release);
 }
 
 void Voice::pause()
@@ -138,6 +156,7 @@ void Voice::producerSeek(uint32_t request)
     producerPendingAt_ = 0;
     producerFed_ = target;
     producerFinished_.store(false, std::memory_order_relaxed);
+    producerDecodeEnd_ = false;
     producerSeen_ = request;
     markers_.push({request, ring_.writeIndex(), double(target), ratio()});
     flushAt_.store(ring_.writeIndex(), std::memory_order_relaxed);
@@ -191,6 +210,7 @@ void Voice::producerEnd()
         }
         return;
     }
+    producerDecodeEnd_ = true;
     producerFinished_.store(true, std::memory_order_release);
 }
 
@@ -253,8 +273,13 @@ int64_t Voice::produce(int64_t budget)
 bool Voice::ready(int frames) const
 {
     if (state_.load(std::memory_order_relaxed) != int(ActiveState::Playing) || ended() ||
-        producerStarved_.load(std::memory_order_relaxed)) {
+        producerStarved_.load(std::memory_order_relaxed) ||
+        release_.load(std::memory_order_relaxed)) {
         return true;
+    }
+    if (const Voice* gate = gate_.load(std::memory_order_acquire);
+        gate && gate->endedAt_.load(std::memory_order_acquire) < 0) {
+        return true; // not sounding yet; its ring is full long before it starts
     }
     if (seekRequest_.load(std::memory_order_acquire) != seekDone_.load(std::memory_order_acquire)) {
         return false;
@@ -262,29 +287,100 @@ bool Voice::ready(int frames) const
     return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
 }
 
-void Voice::mix(float* stereo, int frames, int64_t outputFrame)
+int Voice::consumerFadeOut(float* stereo, int frames, float gain)
 {
+    const int64_t n =
+        ring_.peek(consumerScratch_.data(), std::min<int64_t>(frames, int64_t(rampFrames_)));
+    for (int64_t i = 0; i < n; ++i) {
+        const float g = gain * rampGain(n - 1 - i, n);
+        stereo[2 * i] += consumerScratch_[size_t(2 * i)] * g;
+        stereo[2 * i + 1] += consumerScratch_[size_t(2 * i + 1)] * g;
+    }
+    return int(n);
+}
+
+void Voice::consumerFadeIn(float* stereo, int64_t frames, float gain)
+{
+    const int64_t n = ring_.peek(consumerScratch_.data(), frames);
+    for (int64_t i = 0; i < n; ++i) {
+        const float g = gain * rampGain(consumerFadeIn_ + i, rampFrames_);
+        stereo[2 * i] += consumerScratch_[size_t(2 * i)] * g;
+        stereo[2 * i + 1] += consumerScratch_[size_t(2 * i + 1)] * g;
+    }
+    ring_.skipTo(ring_.readIndex() + n);
+    consumerFadeIn_ += n;
+    if (consumerFadeIn_ >= rampFrames_) {
+        consumerFadeIn_ = -1;
+    }
+}
+
+int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
+{
+    const float gain = volume_.load(std::memory_order_relaxed);
+    if (release_.load(std::memory_order_acquire)) {
+        int faded = 0;
+        if (consumerAudible_) {
+            faded = consumerFadeOut(stereo, frames, gain);
+            consumerAudible_ = false;
+        }
+        released_.store(true, std::memory_order_release);
+        return faded;
+    }
+    // Queued behind another voice: silent until its last sample, then from the next frame on.
+    if (const Voice* gate = gate_.load(std::memory_order_acquire)) {
+        const int64_t endedAt = gate->endedAt_.load(std::memory_order_acquire);
+        if (endedAt < 0 || endedAt >= outputFrame + frames) {
+            return 0;
+        }
+        const int offset = int(std::max<int64_t>(0, endedAt - outputFrame));
+        gate_.store(nullptr, std::memory_order_release);
+        stereo += 2 * offset;
+        frames -= offset;
+        outputFrame += offset;
+    }
+
+    const bool playing = state_.load(std::memory_order_acquire) == int(ActiveState::Playing);
+    int done = 0;
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
     uint32_t applied = consumerApplied_.load(std::memory_order_relaxed);
     if (request != applied) {
-        const uint32_t done = seekDone_.load(std::memory_order_acquire);
-        if (done != request) {
+        // The old sound ramps out at once (also when stopped with the same call); the new one
+        // ramps in once the producer has it.
+        if (consumerAudible_) {
+            done = consumerFadeOut(stereo, frames, gain);
+        }
+        consumerAudible_ = false;
+        const uint32_t seekDone = seekDone_.load(std::memory_order_acquire);
+        if (seekDone != request) {
             consumerStalled_.store(true, std::memory_order_relaxed);
-            return; // the producer has not flushed yet: play nothing rather than old sound
+            return 0; // the producer has not flushed yet: play nothing rather than old sound
         }
         ring_.skipTo(flushAt_.load(std::memory_order_relaxed));
         heardFrame_.store(seekDoneFrame_.load(std::memory_order_relaxed),
                           std::memory_order_release);
+        endedAt_.store(-1, std::memory_order_release);
         consumerDrained_.store(false, std::memory_order_release);
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
     }
-    if (state_.load(std::memory_order_acquire) != int(ActiveState::Playing) ||
-        consumerDrained_.load(std::memory_order_relaxed)) {
-        return;
+    if (!playing || consumerDrained_.load(std::memory_order_relaxed)) {
+        if (consumerAudible_) {
+            consumerFadeOut(stereo + 2 * done, frames - done, gain);
+            consumerAudible_ = false;
+        }
+        return 0;
     }
-    const float gain = volume_.load(std::memory_order_relaxed);
-    int done = 0;
+    if (!consumerAudible_) {
+        // Sounding again in the middle of the track (resume, seek) ramps in; the track's own
+        // start does not, and waits for a freed voice's ramp instead of sounding over it.
+        consumerFadeIn_ = heardFrame_.load(std::memory_order_relaxed) > 0 ? 0 : -1;
+        if (consumerFadeIn_ < 0 && hold > done) {
+            if (hold >= frames) {
+                return 0;
+            }
+            done = hold;
+        }
+    }
     while (done < frames) {
         const EndMark* mark = endMarks_.front();
         if (mark && mark->generation != applied) {
@@ -297,7 +393,11 @@ void Voice::mix(float* stereo, int frames, int64_t outputFrame)
             const bool final = mark->final;
             endMarks_.pop();
             if (final) {
+                // The track's own end: nothing to ramp, and a voice queued behind starts on
+                // the next frame.
+                endedAt_.store(outputFrame + done, std::memory_order_release);
                 consumerDrained_.store(true, std::memory_order_release);
+                consumerAudible_ = false;
                 break;
             }
             continue;
@@ -309,8 +409,14 @@ void Voice::mix(float* stereo, int frames, int64_t outputFrame)
         if (n <= 0) {
             break;
         }
-        ring_.mixInto(stereo + 2 * done, n, gain);
+        if (consumerFadeIn_ >= 0) {
+            n = std::min(n, int64_t(rampFrames_) - consumerFadeIn_);
+            consumerFadeIn(stereo + 2 * done, n, gain);
+        } else {
+            ring_.mixInto(stereo + 2 * done, n, gain);
+        }
         done += int(n);
+        consumerAudible_ = true;
     }
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
 
@@ -333,6 +439,7 @@ void Voice::mix(float* stereo, int frames, int64_t outputFrame)
         heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
                           std::memory_order_release);
     }
+    return 0;
 }
 
 } // namespace velmora::audio::engine

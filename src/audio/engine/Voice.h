@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velmora::audio::engine {
@@ -39,6 +40,13 @@ public:
     void pause();
     void stop();
     void requestSeek(int64_t frame);
+    // Plays on the output right after `gate`'s last sample (its natural end), in the same
+    // output block: a gapless join. Set before play(); `gate` is kept alive by this voice.
+    void queueAfter(std::shared_ptr<Voice> gate);
+    // The channel was freed: the sound fades out, and then released() tells the update
+    // thread it may take the voice off the mixer.
+    void release() { release_.store(true, std::memory_order_release); }
+    bool released() const { return released_.load(std::memory_order_acquire); }
     ActiveState active() const;
     // Played to the end, and no seek asked since.
     bool ended() const
@@ -61,9 +69,20 @@ public:
     // Whether an end has been queued for mixing (the update thread then watches closely).
     bool endAhead() const { return producerFinished_.load(std::memory_order_relaxed) && !ended(); }
     void popHeardEnd() { heardEnds_.pop(); }
+    // Update thread: whether the final pass has been decoded since the last call.
+    bool takeDecodeEnd() { return std::exchange(producerDecodeEnd_, false); }
 
-    // Output thread.
-    void mix(float* stereo, int frames, int64_t outputFrame);
+    // Output thread. A voice that starts or stops sounding in the middle of its track (pause,
+    // resume, stop, seek, freed while playing) is ramped in or out over a few milliseconds
+    // against clicks, without moving its position; its own start and end are not touched.
+    // `hold`: frames at the start of the block where a freed voice ramps out; a track
+    // starting from its beginning in this block waits for them. Returns the frames this
+    // voice ramped out because it was freed.
+    int mix(float* stereo, int frames, int64_t outputFrame, int hold = 0);
+    // Output thread: freed, and still to ramp out (mixed first, see mix()).
+    bool releasing() const { return release_.load(std::memory_order_acquire) && consumerAudible_; }
+    // Output thread: whether the voice waits for another one to end (mixed after the others).
+    bool queued() const { return gate_.load(std::memory_order_acquire) != nullptr; }
     // Whether mix() could fill `frames` without a gap the producer would close soon.
     bool ready(int frames) const;
 
@@ -94,6 +113,10 @@ private:
     int64_t producerFlushPending(int64_t budget);
     void producerEnd();
     double ratio() const;
+    // Consumer: a ramp down over the sound ahead, consuming nothing; returns the frames added.
+    int consumerFadeOut(float* stereo, int frames, float gain);
+    // Consumer: the next `frames` frames, ramped up from where the fade-in stands.
+    void consumerFadeIn(float* stereo, int64_t frames, float gain);
 
     std::shared_ptr<Source> source_;
     std::unique_ptr<TempoStage> tempo_;
@@ -133,8 +156,20 @@ private:
     std::vector<float> producerIn_;
     std::vector<float> producerPending_; // resampled, not yet in the ring
     size_t producerPendingAt_ = 0;
+    bool producerDecodeEnd_ = false;
+
+    // Release and gapless queueing.
+    std::atomic<bool> release_{false};
+    std::atomic<bool> released_{false};
+    std::shared_ptr<Voice> gateKeep_; // control side only
+    std::atomic<Voice*> gate_{nullptr};
+    std::atomic<int64_t> endedAt_{-1}; // output frame after the last one of the final end
 
     // Consumer only (and atomics others read).
+    int rampFrames_;
+    std::vector<float> consumerScratch_;
+    bool consumerAudible_ = false;
+    int64_t consumerFadeIn_ = -1; // frames into a fade-in, -1 when none runs
     std::atomic<uint32_t> consumerApplied_{0};
     Marker consumerMarker_;
     std::atomic<bool> consumerDrained_{false};

@@ -2,8 +2,12 @@
 
 #include "app/SettingsStore.h"
 #include "playback/loudness/PeakScan.h"
+#include "library/FileNames.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,27 +25,83 @@ const QString kRatioKey = QStringLiteral("PeakLevelNormalizationMaxBoostRatio");
 
 } // namespace
 
-void PeakLevelNormalization::measure(const QString& path, bool normalizationOn,
-                                     const audio::DecoderOptions& options)
+QString PeakLevelNormalization::cacheKey(const QString& path)
 {
+    // The file as it is now: a rewrite changes its size or its time (to the nanosecond).
+    struct stat st
+    {};
+    if (::stat(library::encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    return QFileInfo(path).absoluteFilePath() + QLatin1Char('\n') +
+           QString::number(qint64(st.st_size)) + QLatin1Char('\n') +
+           QString::number(qint64(st.st_mtim.tv_sec)) + QLatin1Char('.') +
+           QString::number(qint64(st.st_mtim.tv_nsec));
+}
+
+bool PeakLevelNormalization::remembered(const QString& path) const
+{
+    const QString key = cacheKey(path);
+    return !key.isEmpty() && peaks_.contains(key);
+}
+
+bool PeakLevelNormalization::begin(const QString& path, bool normalizationOn)
+{
+    scan_.cancel();
     volumeBoostLevel_ = 1.0f;
     peakLevel_ = 0;
     boostPending_ = false;
+    scanKey_.clear();
 
     const int maxFileSizeMB = settings_.readInteger(kSizeKey);
     maxBoostRatio_ = settings_.readInteger(kRatioKey);
     if (!normalizationOn) {
-        return;
+        return false;
     }
     if (fileSize(path) >= sizeLimit(maxFileSizeMB)) {
-        return;
+        return false;
     }
-    peakLevel_ = peakScan(path, options);
+    scanKey_ = cacheKey(path);
+    if (const auto found = peaks_.constFind(scanKey_); found != peaks_.constEnd()) {
+        finish(found.value());
+        return false;
+    }
+    return true;
+}
+
+void PeakLevelNormalization::finish(int peak)
+{
+    peakLevel_ = peak;
+    if (!scanKey_.isEmpty()) {
+        peaks_.insert(scanKey_, peak);
+    }
     // 32767 and 32768 are already full scale; 0 is silence or a file that did not decode.
     if (peakLevel_ >= 1 && peakLevel_ <= kFullScale - 2) {
         volumeBoostLevel_ = float(kFullScale) / float(peakLevel_);
         boostPending_ = true;
     }
+}
+
+void PeakLevelNormalization::measure(const QString& path, bool normalizationOn,
+                                     const audio::DecoderOptions& options)
+{
+    if (begin(path, normalizationOn)) {
+        finish(peakScan(path, options));
+    }
+}
+
+void PeakLevelNormalization::measureInBackground(const QString& path, bool normalizationOn,
+                                                 const audio::DecoderOptions& options,
+                                                 QObject* context, std::function<void()> done)
+{
+    if (!begin(path, normalizationOn)) {
+        done();
+        return;
+    }
+    scan_.start(context, path, options, [this, done = std::move(done)](int peak) {
+        finish(peak);
+        done();
+    });
 }
 
 std::optional<float> PeakLevelNormalization::apply()

@@ -3,7 +3,9 @@
 // stays below full scale.
 
 #include "audio/Decoder.h"
+#include "playback/loudness/BackgroundPeakScan.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -17,7 +19,9 @@ namespace velmora::playback {
 
 // The loudness results of the current track and the two steps of the track start that use
 // them. One instance, owned by the playback engine. User-interface thread only (it reads the
-// settings store); measure() blocks for the whole peak scan of the file.
+// settings store); measure() blocks for the whole peak scan of the file, measureInBackground()
+// scans on a worker. A file's peak is remembered by path, size and modification time while
+// the program runs, so playing it again scans nothing.
 class PeakLevelNormalization
 {
 public:
@@ -29,6 +33,18 @@ public:
     // options the file is played with.
     void measure(const QString& path, bool normalizationOn,
                  const audio::DecoderOptions& options = {});
+    // The same, with the scan on a worker: `done` runs on `context`'s thread once measured, at
+    // once when no scan is needed (off, too large, measured before). A measure started before
+    // and not yet done is cancelled. `context` must outlive this object.
+    void measureInBackground(const QString& path, bool normalizationOn,
+                             const audio::DecoderOptions& options, QObject* context,
+                             std::function<void()> done);
+    // Cancels a background scan: its `done` never runs, and nothing is remembered of it.
+    void cancel() { scan_.cancel(); }
+    bool scanning() const { return scan_.running(); }
+    int cancelledScans() const { return scan_.cancelledCount(); }
+    // Whether the peak of `path`, as the file is now, is remembered.
+    bool remembered(const QString& path) const;
 
     // After the track has started: when a boost is pending, raises VolumeBoostLevel to the
     // boost ratio read by measure(), at most 5.0, and returns it as the volume to set on the
@@ -51,7 +67,15 @@ public:
     static double integralPower(double base, int exponent);
 
 private:
+    // Resets the results; returns true when `path` must be scanned (after which finish()).
+    bool begin(const QString& path, bool normalizationOn);
+    void finish(int peak);
+    static QString cacheKey(const QString& path);
+
     const SettingsStore& settings_;
+    BackgroundPeakScan scan_;
+    QHash<QString, int> peaks_; // by cacheKey()
+    QString scanKey_;           // the file being measured
     int peakLevel_ = 0;
     float volumeBoostLevel_ = 1.0f;
     bool boostPending_ = false;

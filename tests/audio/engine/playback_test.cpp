@@ -132,6 +132,49 @@ TEST_F(PlaybackTest, NeutralChainIsBitExactAndTheEndSyncFollowsTheLastSample)
     EXPECT_EQ(length(sourceHandle), -1) << "the tempo stream freed its source";
 }
 
+// A channel queued behind another starts on the output frame after the other's last: no
+// silence between them, here from another rate and channel count. One end sync each.
+TEST_F(PlaybackTest, AQueuedChannelFollowsTheLastSampleWithNoGap)
+{
+    // Whole cycles: both tones end and start on a zero crossing.
+    const QString first = out.file("first.wav");
+    const QString second = out.file("second.wav");
+    ASSERT_TRUE(makeTone(first, 441, 0.6, 44100, 2));
+    ASSERT_TRUE(makeTone(second, 882, 0.5, 22050, 1));
+    const Handle a = createTempoStream(
+        openFile(first.toStdString(), DecoderFamily::General, kDecode), kFreeSource);
+    const Handle b = createTempoStream(
+        openFile(second.toStdString(), DecoderFamily::General, kDecode), kFreeSource);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EndWatch endA;
+    EndWatch endB;
+    ASSERT_NE(setEndSync(a, &EndWatch::proc, &endA), 0u);
+    ASSERT_NE(setEndSync(b, &EndWatch::proc, &endB), 0u);
+    ASSERT_TRUE(play(a));
+    ASSERT_TRUE(playAfter(b, a));
+    // Queued, it waits: nothing of it is heard while the first plays.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(position(b), 0);
+    ASSERT_TRUE(endB.waitFor(1, 5s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(endA.count, 1);
+    EXPECT_EQ(endB.count, 1);
+
+    const std::vector<double> mono = loudPart(extract(out.read()));
+    size_t longest = 0;
+    size_t run = 0;
+    for (const double v : mono) {
+        run = std::abs(v) < 1e-3 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    // Under 5 ms, what the resampler's start may take.
+    EXPECT_LT(longest, 220u);
+    EXPECT_NEAR(double(mono.size()) / 44100, 1.1, 0.01);
+    freeStream(a);
+    freeStream(b);
+}
+
 TEST_F(PlaybackTest, TempoPitchAndRateChangeWhatIsHeard)
 {
     const QString path = tone(440, 0.6);

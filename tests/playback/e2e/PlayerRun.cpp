@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -57,10 +58,34 @@ std::vector<Heard> PlayerRun::heard() const
         return tones;
     }
     const std::vector<double> mono = extract(pcm);
+    auto frequency = [&](int64_t first, int64_t count) {
+        const std::vector<double> part(mono.begin() + first, mono.begin() + first + count);
+        return dominantFrequency(part, pcm.rate);
+    };
+    auto differ = [](double a, double b) { return std::abs(a - b) > 0.03 * std::max(a, b); };
+    // Tracks joined with no gap make one loud stretch: it is cut where the pitch changes to
+    // another that then holds (a window across the join is neither), half a hop before the
+    // first window wholly in the new pitch.
+    constexpr int64_t kWindow = 1024;
+    constexpr int64_t kHop = 512;
     for (const Segment& s : loudSegments(mono)) {
-        const std::vector<double> part(mono.begin() + s.first, mono.begin() + s.first + s.count);
-        tones.push_back({double(s.first) / pcm.rate, double(s.count) / pcm.rate,
-                         dominantFrequency(part, pcm.rate)});
+        std::vector<int64_t> cuts{s.first};
+        double current = 0;
+        for (int64_t at = s.first; at + 2 * kWindow <= s.first + s.count; at += kHop) {
+            const double f = frequency(at, kWindow);
+            if (current == 0) {
+                current = f;
+            } else if (differ(f, current) && !differ(f, frequency(at + kHop, kWindow))) {
+                cuts.push_back(std::max(cuts.back(), at - kHop / 2));
+                current = f;
+            }
+        }
+        cuts.push_back(s.first + s.count);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const int64_t count = cuts[i + 1] - cuts[i];
+            tones.push_back(
+                {double(cuts[i]) / pcm.rate, double(count) / pcm.rate, frequency(cuts[i], count)});
+        }
     }
     return tones;
 }

@@ -45,8 +45,8 @@ public:
     void writeSettings(const QStringList& lines);
 
     bool start() { return runner_.start(); }
-    // Waits until `count` tones have been heard to their end (a quiet stretch after each), or
-    // the time runs out.
+    // Waits until `count` tones have been heard to their end (a quiet stretch or the next pitch
+    // after each), or the time runs out.
     bool waitForTones(int count, int timeoutMs);
     // SIGTERM, the road of "Exit"; true when the program ended with code 0.
     bool stop();

@@ -115,6 +115,34 @@ TEST_F(NormalizationTest, ModulesAreScannedWithTheirOwnDecoder)
     }
 }
 
+// A long file is scanned in two halves side by side: the peak is found wherever it lies,
+// the middle (where the halves meet) and the last frame included.
+TEST_F(NormalizationTest, ALongFileSplitInHalvesFindsThePeakAnywhere)
+{
+    constexpr int64_t kFrames = 44100 * 30;
+    for (const int64_t at : {int64_t(0), kFrames / 2 - 1, kFrames / 2, kFrames / 2 + 1,
+                             kFrames * 3 / 4, kFrames - 1}) {
+        std::vector<int16_t> samples(size_t(kFrames * 2), 100);
+        samples[size_t(at * 2 + 1)] = -23456;
+        const QString path = file(QString("long_%1.wav").arg(at));
+        ASSERT_TRUE(test::writeWav(path, samples, 2));
+        EXPECT_EQ(peakScan(path), 23456) << at;
+    }
+}
+
+TEST_F(NormalizationTest, ACancelledScanReturnsNoPeakAndIsNotRemembered)
+{
+    const QString path = peakingFile("quiet", 3000, ".flac");
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(peakScan(path, {}, &cancelled), kPeakScanCancelled);
+    EXPECT_FALSE(normalization.remembered(path));
+    normalization.measure(path, true);
+    EXPECT_TRUE(normalization.remembered(path));
+    // A rewrite with another size is measured again.
+    ASSERT_TRUE(test::writeWav(path, test::samplesPeakingAt(1000)));
+    EXPECT_FALSE(normalization.remembered(path));
+}
+
 TEST_F(NormalizationTest, BoostRatioIsAnIntegralPowerReadAtMeasure)
 {
     const QString path = peakingFile("loud", 29000, ".wav");
