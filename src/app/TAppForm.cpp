@@ -1,5 +1,7 @@
 #include "app/TAppForm.h"
 
+#include "app/FileCommands.h"
+#include "app/ListWindows.h"
 #include "app/MessageBoxes.h"
 #include "app/ServiceCommands.h"
 #include "app/SettingsStore.h"
@@ -49,8 +51,11 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    // The list windows go first (they read the player's lists). The player closes its track
+    // before the output goes; the windows go after it.
+    fileCommands_.reset();
+    listWindows_.reset();
     serviceCommands_.reset();
-    // The player closes its track before the output goes; the windows go after it.
     visualizerCommands_.reset();
     themes_.reset();
     soundCommands_.reset();
@@ -236,6 +241,8 @@ void TAppForm::connectCommands()
 
     soundCommands_ = std::make_unique<playback::SoundCommands>(playback::SoundCommands::Parts{
         *settings_, a, form, p, *soundShaping_, TimerDetectLoudness, TimerDetectAudioPlug});
+    listWindows_ = std::make_unique<ListWindows>(a, p, *statistics_, *state_, paths_.programFolder);
+    fileCommands_ = std::make_unique<FileCommands>(a, p, identity_.ProductName);
     visualizerCommands_ = std::make_unique<VisualizerCommands>(
         VisualizerCommands::Parts{a, form, *state_, p.playback(), TimerVisualizer});
     serviceCommands_ = std::make_unique<ServiceCommands>(ServiceCommands::Parts{

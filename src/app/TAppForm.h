@@ -12,6 +12,8 @@
 
 namespace velmora {
 class ControlWindowState;
+class FileCommands;
+class ListWindows;
 class MprisService;
 class PlayerActions;
 class ServiceCommands;
@@ -59,6 +61,8 @@ public:
     velmora::TrayIcon& trayIcon() { return *trayIcon_; }
     velmora::playback::PlayerSession& player() { return *player_; }
     velmora::playback::SoundCommands& soundCommands() { return *soundCommands_; }
+    velmora::ListWindows& listWindows() { return *listWindows_; }
+    velmora::FileCommands& fileCommands() { return *fileCommands_; }
     velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
     velmora::Themes& themes() { return *themes_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
@@ -133,6 +137,8 @@ private:
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
+    std::unique_ptr<velmora::ListWindows> listWindows_;
+    std::unique_ptr<velmora::FileCommands> fileCommands_;
     std::unique_ptr<velmora::VisualizerCommands> visualizerCommands_;
     std::unique_ptr<velmora::Themes> themes_;
     std::unique_ptr<velmora::ServiceCommands> serviceCommands_;

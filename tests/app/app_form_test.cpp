@@ -1,8 +1,11 @@
+#include "app/ListWindows.h"
 #include "app/SettingsStore.h"
 #include "app/TAppForm.h"
 #include "stats/StatisticsStore.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
+#include "ui/TFormStatistics.h"
+#include "ui/TListForm.h"
 
 #include "QtPrinters.h"
 #include "Tools.h"
@@ -290,6 +293,64 @@ TEST_F(AppForm, ADatabaseErrorAtStartIsShownAndStartUpGoesOn)
     EXPECT_EQ(seen.text, "Exception raised with messageunable to open database file");
     EXPECT_EQ(seen.title, "Velmora Music Player");
     EXPECT_EQ(form.settings().filePath(), settingsPath()); // the settings store still opened
+}
+
+// The list and file-information families of the menu: each entry opens its window.
+TEST_F(AppForm, TheListStatisticsAndInformationEntriesOpenTheirWindows)
+{
+    TAppForm form(paths());
+    velmora::PlayerActions& a = form.actions();
+    const struct
+    {
+        QAction* entry;
+        const char* caption;
+    } lists[] = {{a.Playlist, "Source Files"},
+                 {a.PlayHistory, "Play History"},
+                 {a.Favorites, "Favorites"},
+                 {a.ErrorList1, "Error List"},
+                 {a.SourceFiles1, "Source Files"}};
+    QList<velmora::ui::TListForm*> opened;
+    for (const auto& list : lists) {
+        list.entry->trigger();
+        velmora::ui::TListForm* window = form.listWindows().listForm();
+        ASSERT_NE(window, nullptr) << list.caption;
+        EXPECT_FALSE(opened.contains(window)) << "every use opens a window of its own";
+        opened << window;
+        EXPECT_EQ(window->windowTitle(), list.caption);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->statusText(), "Total: 0");
+    }
+
+    a.Statistics1->trigger();
+    const auto statistics = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<velmora::ui::TFormStatistics*>(w) && w->isVisible()) {
+                EXPECT_EQ(w->windowTitle(), "Statistics");
+                ++shown;
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(statistics(), 1);
+    a.Statistics->trigger();
+    EXPECT_EQ(statistics(), 2);
+
+    // Before any track: an empty path, no size, empty tags and no format lines.
+    a.ShowFileInformation->trigger();
+    QMessageBox* info = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            info = box;
+        }
+    }
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->windowTitle(), "INFORMATION");
+    EXPECT_EQ(info->icon(), QMessageBox::Information);
+    EXPECT_TRUE(info->isModal());
+    EXPECT_TRUE(info->text().startsWith("Filename: \n\nSize: -1.00 bytes\n\nTrack: \n"));
+    EXPECT_FALSE(info->text().contains("Frequency"));
+    info->close();
 }
 
 namespace {
