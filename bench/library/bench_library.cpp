@@ -2,12 +2,12 @@
 // against `find | sort -f` under a UTF-8 locale, all timed in the same run with a warm cache.
 // Run: build/bench/library/bench_library
 
-#include "app/SettingsStore.h"
 #include "library/Favorites.h"
 #include "library/MusicList.h"
 #include "library/TFileSearcher.h"
 #include "library/TrackSelection.h"
 #include "library/TrackSelectionHost.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,8 @@
 
 #include "playback/loudness/PeakScan.h"
 
+#include "BenchTiming.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,9 +75,7 @@ void ffmpegNull(benchmark::State& state, const char* extension)
         return;
     }
     for (auto _ : state) {
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-        if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0) {
+        if (!velmora::bench::ffmpegDecodesToNull(path)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }

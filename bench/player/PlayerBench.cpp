@@ -14,14 +14,16 @@
 // start of the next (end notice, statistics, selection, settings, open, start).
 
 #include "Tools.h"
-#include "app/SettingsStore.h"
 #include "audio/AudioLibrary.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
 #include "library/TrackSelectionHost.h"
 #include "playback/MessageReporter.h"
 #include "playback/Playback.h"
+#include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
+
+#include "BenchTiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,12 +53,8 @@ constexpr int kFrameBytes = 4;
 constexpr int kWavHeader = 44;
 constexpr int kLoud = 328; // about -40 dBFS in 16-bit samples
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point origin, Clock::time_point t)
-{
-    return std::chrono::duration<double>(t - origin).count();
-}
+using velmora::bench::Clock;
+using velmora::bench::secondsBetween;
 
 // Follows the wav file as the output writes it and notes when each stretch arrived.
 class Tail
@@ -84,7 +82,7 @@ public:
         std::lock_guard lock(mutex_);
         for (auto it = chunks_.rbegin(); it != chunks_.rend(); ++it) {
             if (f >= it->first) {
-                return secondsSince(origin, it->arrival) + double(f - it->first) / kRate;
+                return secondsBetween(origin, it->arrival) + double(f - it->first) / kRate;
             }
         }
         return -1;

@@ -1,12 +1,12 @@
 #include "app/FileCommands.h"
 
+#include "app/PlayerSession.h"
 #include "audio/AudioLibrary.h"
 #include "library/TrackSelection.h"
 #include "platform/DesktopOpen.h"
 #include "platform/DesktopServices.h"
 #include "platform/MakerSite.h"
 #include "playback/Playback.h"
-#include "playback/PlayerSession.h"
 #include "playback/loudness/PeakLevelNormalization.h"
 #include "ui/FileInformation.h"
 #include "ui/OpenMessage.h"

@@ -1,8 +1,8 @@
 #include "app/ListWindows.h"
 
+#include "app/PlayerSession.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
-#include "playback/PlayerSession.h"
 #include "playback/length/SongLength.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"

@@ -1,22 +1,23 @@
 #include "app/TAppForm.h"
 
+#include "app/EffectSwitches.h"
 #include "app/FileCommands.h"
 #include "app/ListWindows.h"
 #include "app/MessageBoxes.h"
+#include "app/PlayerSession.h"
 #include "app/ServiceCommands.h"
-#include "app/SettingsStore.h"
+#include "app/SoundCommands.h"
 #include "app/VisualizerCommands.h"
 #include "library/TrackSelection.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SleepWatcher.h"
 #include "playback/AudioStartup.h"
-#include "playback/MessageBoxReporter.h"
-#include "playback/PlayerSession.h"
-#include "playback/SoundCommands.h"
 #include "playback/SoundShaping.h"
 #include "services/UpdateStore.h"
+#include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
+#include "ui/MessageBoxReporter.h"
 #include "ui/MprisService.h"
 #include "ui/PlayerActions.h"
 #include "ui/StayOnTop.h"
@@ -132,14 +133,15 @@ void TAppForm::FormCreate()
 // session that owns the lists and the playing parts.
 void TAppForm::createPlayer()
 {
-    reporter_ = std::make_unique<playback::MessageBoxReporter>();
+    reporter_ = std::make_unique<MessageBoxReporter>();
     actions_ = std::make_unique<PlayerActions>();
     state_ = std::make_unique<ControlWindowState>();
     controlForm_ = std::make_unique<TControlForm>(*actions_, *state_, *settings_);
     actions_->addShortcutsTo(controlForm_.get());
     stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
     trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, *controlForm_);
-    soundShaping_ = std::make_unique<playback::SoundShaping>(*settings_, *actions_);
+    effectSwitches_ = std::make_unique<EffectSwitches>(*actions_);
+    soundShaping_ = std::make_unique<playback::SoundShaping>(*settings_, *effectSwitches_);
     player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
         *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
         *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt")),

@@ -12,6 +12,7 @@
 
 namespace velmora {
 class ControlWindowState;
+class EffectSwitches;
 class FileCommands;
 class ListWindows;
 class MprisService;
@@ -26,8 +27,8 @@ class TControlForm;
 class Themes;
 class TrayIcon;
 class VisualizerCommands;
-namespace playback {
 class MessageBoxReporter;
+namespace playback {
 class PlayerSession;
 class SoundCommands;
 class SoundShaping;
@@ -127,12 +128,13 @@ private:
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
     // Declared in the order they are made; they go in the reverse order.
-    std::unique_ptr<velmora::playback::MessageBoxReporter> reporter_;
+    std::unique_ptr<velmora::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;
     std::unique_ptr<velmora::ControlWindowState> state_;
     std::unique_ptr<velmora::TControlForm> controlForm_;
     std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
+    std::unique_ptr<velmora::EffectSwitches> effectSwitches_;
     std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::MprisService> mpris_;

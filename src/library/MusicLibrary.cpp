@@ -1,10 +1,10 @@
 #include "library/MusicLibrary.h"
 
-#include "app/SettingsStore.h"
 #include "library/FileFormats.h"
 #include "library/FileNames.h"
 #include "library/TFileSearcher.h"
 #include "library/TrackSelection.h"
+#include "settings/SettingsStore.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #include "library/SkipOldRule.h"
 
-#include "app/SettingsStore.h"
 #include "library/FileNames.h"
+#include "settings/SettingsStore.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 #include "library/TrackSelection.h"
 
-#include "app/SettingsStore.h"
 #include "library/Favorites.h"
 #include "library/FileFormats.h"
 #include "library/TrackSelectionHost.h"
+#include "settings/SettingsStore.h"
 
 #include <QThreadPool>
 

@@ -1,6 +1,6 @@
 #include "playback/Equalizer.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace velmora::playback {
 

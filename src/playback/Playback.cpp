@@ -1,11 +1,11 @@
 #include "playback/Playback.h"
 
-#include "app/SettingsStore.h"
 #include "library/FileNames.h"
 #include "playback/ChannelOpener.h"
 #include "playback/MessageReporter.h"
 #include "playback/OpenFailure.h"
 #include "playback/OutputVolume.h"
+#include "settings/SettingsStore.h"
 
 #include <QMetaObject>
 

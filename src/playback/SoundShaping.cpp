@@ -1,32 +1,16 @@
 #include "playback/SoundShaping.h"
 
-#include "app/SettingsStore.h"
 #include "playback/Equalizer.h"
 #include "playback/Playback.h"
-#include "ui/PlayerActions.h"
-
-#include <QAction>
+#include "settings/SettingsStore.h"
 
 namespace velmora::playback {
 
-SoundShaping::SoundShaping(SettingsStore& settings, PlayerActions& actions)
-    : settings_(settings), actions_(actions), tempo_(TempoState::fromSettings(settings))
+SoundShaping::SoundShaping(SettingsStore& settings, SoundShapingHost& host)
+    : settings_(settings), host_(host), tempo_(TempoState::fromSettings(settings))
 {}
 
 SoundShaping::~SoundShaping() = default;
-
-QAction* SoundShaping::action(DspEffects::Kind kind) const
-{
-    switch (kind) {
-    case DspEffects::Kind::Rotate:
-        return actions_.Rotate1;
-    case DspEffects::Kind::Echo:
-        return actions_.Echo1;
-    case DspEffects::Kind::Flanger:
-        break;
-    }
-    return actions_.Flanger1;
-}
 
 // --- The start step's hooks -------------------------------------------------------------------
 
@@ -34,7 +18,7 @@ void SoundShaping::loadDspEffects(audio::Handle channel)
 {
     for (DspEffects::Kind kind :
          {DspEffects::Kind::Rotate, DspEffects::Kind::Echo, DspEffects::Kind::Flanger}) {
-        if (action(kind)->isChecked()) {
+        if (host_.effectChecked(kind)) {
             dsp_.load(kind, channel);
         }
     }
@@ -60,7 +44,7 @@ void SoundShaping::changeTempo(audio::Handle tempoStream)
 
 void SoundShaping::effectSwitched(DspEffects::Kind kind)
 {
-    if (action(kind)->isChecked()) {
+    if (host_.effectChecked(kind)) {
         load(kind);
         return;
     }
@@ -90,7 +74,7 @@ void SoundShaping::load(DspEffects::Kind kind)
     if (playback_->engine() != EngineKind::Bass) {
         // The switch reopens the current track, and its start step loads the effects that are
         // checked, this one included; loading it below replaces that instance.
-        actions_.Bass1->trigger();
+        host_.switchToLibraryEngine();
     }
     dsp_.load(kind, playback_->CurrentChannel());
     renderAgainFromHere();

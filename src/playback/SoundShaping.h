@@ -14,10 +14,7 @@
 
 #include <optional>
 
-class QAction;
-
 namespace velmora {
-class PlayerActions;
 class SettingsStore;
 } // namespace velmora
 
@@ -25,12 +22,24 @@ namespace velmora::playback {
 
 class Playback;
 
+// What the sound shaping reads from and asks of the menu; the wiring implements it over the
+// effect switches and the engine entries. User-interface thread only.
+class SoundShapingHost
+{
+public:
+    virtual ~SoundShapingHost() = default;
+    // Whether the effect's switch is checked.
+    virtual bool effectChecked(DspEffects::Kind kind) const = 0;
+    // Switches to the library engine the way its menu entry does.
+    virtual void switchToLibraryEngine() = 0;
+};
+
 class SoundShaping : public StartStepHooks
 {
 public:
-    // The store and the actions must outlive this object. PlaybackTempo and PlaybackPitch are
+    // The store and the host must outlive this object. PlaybackTempo and PlaybackPitch are
     // read here, once, as at start-up.
-    SoundShaping(SettingsStore& settings, PlayerActions& actions);
+    SoundShaping(SettingsStore& settings, SoundShapingHost& host);
     ~SoundShaping() override;
 
     // The engine whose channel is shaped; made after this object, because it takes this
@@ -65,14 +74,13 @@ public:
     void BassKapatAc();
 
     DspEffects& dsp() { return dsp_; }
-    QAction* action(DspEffects::Kind kind) const;
 
 private:
     void effectSwitched(DspEffects::Kind kind);
     void renderAgainFromHere();
 
     SettingsStore& settings_;
-    PlayerActions& actions_;
+    SoundShapingHost& host_;
     Playback* playback_ = nullptr;
     DspEffects dsp_;
     TempoState tempo_;

@@ -1,6 +1,6 @@
 #include "playback/Tempo.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace velmora::playback {
 

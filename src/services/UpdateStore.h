@@ -3,7 +3,7 @@
 // "Settings" in the user's configuration folder. A plain value type: the checker's thread uses
 // it while it runs, the user-interface thread only before and after (never both at once).
 
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ui/PlayerActions.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/ShortcutPriority.h"
 #include "ui/UiImages.h"
 

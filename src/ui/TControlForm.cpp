@@ -1,6 +1,6 @@
 #include "ui/TControlForm.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/ControlLayout.h"
 #include "ui/ControlWindowState.h"
 #include "ui/PaintBox.h"

@@ -2,12 +2,11 @@
 
 #include "playback/DeviceWatch.h"
 #include "ui/PlayerActions.h"
+#include "ui/SecondaryWindow.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
 namespace velmora {
 
@@ -29,22 +28,14 @@ TFormDevices::TFormDevices(playback::DeviceWatch& devices, PlayerActions& action
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(242, 50, 90, 28);
-    auto* esc = new QAction(this);
-    esc->setShortcut(QKeySequence(Qt::Key_Escape));
-    esc->setShortcutContext(Qt::WindowShortcut);
-    addAction(esc);
+    closeOnEscape(this);
     setFixedSize(344, 90);
 
     connect(Button1, &QPushButton::clicked, this, &TFormDevices::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
-    connect(esc, &QAction::triggered, this, &QWidget::close);
 
     FormCreate();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     actions.addShortcutsTo(this);
 }
 

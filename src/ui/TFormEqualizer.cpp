@@ -1,8 +1,9 @@
 #include "ui/TFormEqualizer.h"
 
-#include "app/SettingsStore.h"
 #include "playback/SoundShaping.h"
+#include "settings/SettingsStore.h"
 #include "ui/PlayerActions.h"
+#include "ui/SecondaryWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -136,11 +137,7 @@ void TFormEqualizer::createControls()
     ButtonReset = makeButton(this, "ButtonReset", QStringLiteral("Reset"), {8, 272, 90, 28});
     ButtonClose = makeButton(this, "ButtonClose", QStringLiteral("Close"), {334, 272, 90, 28});
 
-    auto* esc = new QAction(this);
-    esc->setShortcut(QKeySequence(Qt::Key_Escape));
-    esc->setShortcutContext(Qt::WindowShortcut);
-    connect(esc, &QAction::triggered, this, &QWidget::close);
-    addAction(esc);
+    closeOnEscape(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

@@ -1,17 +1,16 @@
 #include "ui/TFormLimitDate.h"
 
-#include "app/SettingsStore.h"
 #include "library/TrackSelection.h"
+#include "settings/SettingsStore.h"
 #include "ui/NewerFileCounter.h"
 #include "ui/PlayerActions.h"
+#include "ui/SecondaryWindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace velmora {
@@ -43,11 +42,7 @@ TFormLimitDate::TFormLimitDate(SettingsStore& settings, PlayerActions& actions,
     setWindowTitle(QStringLiteral("Skip Old Audio Files"));
     createControls();
     FormCreate();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     actions.addShortcutsTo(this);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/TFormLoud.h"
 
-#include "app/SettingsStore.h"
 #include "playback/loudness/SkipLoudRule.h"
+#include "settings/SettingsStore.h"
 #include "ui/PlayerActions.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "ui/Themes.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/PlayerActions.h"
 #include "ui/ThemeLook.h"
 

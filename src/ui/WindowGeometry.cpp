@@ -1,6 +1,6 @@
 #include "ui/WindowGeometry.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <cstdlib>
 

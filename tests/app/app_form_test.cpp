@@ -1,6 +1,6 @@
 #include "app/ListWindows.h"
-#include "app/SettingsStore.h"
 #include "app/TAppForm.h"
+#include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"
@@ -102,6 +102,13 @@ protected:
         script.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/restarted\"\n");
         script.close();
         ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    }
+    void TearDown() override
+    {
+        // An end asked for while no message loop ran leaves Qt's quit flag set, which would
+        // close the next case's message boxes at once; one turn of the loop clears it.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
     QString restartScript() const { return program.filePath("restart.sh"); }
     TAppForm::Paths paths() const { return {program.path(), restartScript()}; }

@@ -1,11 +1,11 @@
 #include "FakeHost.h"
 
-#include "app/SettingsStore.h"
 #include "library/Favorites.h"
 #include "library/FileNames.h"
 #include "library/MusicLibrary.h"
 #include "library/TFileSearcher.h"
 #include "library/TrackSelection.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

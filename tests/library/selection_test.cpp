@@ -1,8 +1,8 @@
 #include "FakeHost.h"
 
-#include "app/SettingsStore.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
+#include "settings/SettingsStore.h"
 
 #include <QDateTime>
 #include <QFile>

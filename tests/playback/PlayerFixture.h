@@ -4,11 +4,11 @@
 // (or sent to the sound server the test names). For tests that drive the menu entries and
 // windows and listen to the result.
 
+#include "app/PlayerSession.h"
+#include "app/SoundCommands.h"
 #include "app/TAppForm.h"
 #include "library/TrackSelection.h"
 #include "playback/Playback.h"
-#include "playback/PlayerSession.h"
-#include "playback/SoundCommands.h"
 #include "ui/PlayerActions.h"
 
 #include "AudioAnalysis.h"

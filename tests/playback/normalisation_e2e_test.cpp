@@ -3,15 +3,12 @@
 #include "loudness/WavFixture.h"
 
 #include "AudioAnalysis.h"
-#include "ProgramRunner.h"
+#include "PlayerRun.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 
 using namespace velmora::test;
 
@@ -54,26 +51,17 @@ class Normalisation : public ::testing::TestWithParam<Case>
 TEST_P(Normalisation, OutputPeakFollowsTheFilesPeak)
 {
     const Case c = GetParam();
-    ProgramRunner runner;
-    ASSERT_TRUE(runner.isValid());
-    const QString folder = runner.programFolder() + "/music";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/" + c.name + ".wav";
+    PlayerRun run;
+    ASSERT_TRUE(run.isValid());
+    const QString file = run.musicFolder() + "/" + c.name + ".wav";
     ASSERT_TRUE(writeSine(file, c.peak, c.fileSize));
-
-    QFile settings(runner.programFolder() + "/settings.ini");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(("[Settings]\r\nSourceDirectory=" + folder + "\r\nLastPlayedFilename=" + file +
-                    "\r\nPeakLevelNormalization=ON\r\nPeakLevelNormalizationMaxFileSizeMB=1\r\n")
-                       .toUtf8());
-    settings.close();
-
-    const QString heard = runner.homeFolder() + "/heard.wav";
-    runner.setEnvironment("VELMORA_AUDIO_OUTPUT", "wav:" + heard);
-    ASSERT_TRUE(runner.start());
+    run.writeSettings({"SourceDirectory=" + run.musicFolder(), "LastPlayedFilename=" + file,
+                       "PeakLevelNormalization=ON", "PeakLevelNormalizationMaxFileSizeMB=1"});
+    ASSERT_TRUE(run.start());
     // Two seconds of the file, whatever silence came before it.
+    const QString heard = run.wavPath();
     Pcm pcm;
-    ASSERT_TRUE(runner.waitFor(
+    ASSERT_TRUE(run.runner().waitFor(
         [&] {
             if (!readWav(heard, pcm)) {
                 return false;
@@ -82,9 +70,8 @@ TEST_P(Normalisation, OutputPeakFollowsTheFilesPeak)
             return !sound.empty() && pcm.frames() - sound.front().first > 2 * kRate;
         },
         15000))
-        << runner.output().toStdString();
-    ASSERT_TRUE(runner.sendSignal(SIGTERM));
-    EXPECT_EQ(runner.waitForExit(), 0) << runner.output().toStdString();
+        << run.output().toStdString();
+    ASSERT_TRUE(run.stop()) << run.output().toStdString();
 
     ASSERT_TRUE(readWav(heard, pcm));
     const double outputPeak = peak(extract(pcm, 0)) * 32768;

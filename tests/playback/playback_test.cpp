@@ -4,9 +4,9 @@
 #include "QtPrinters.h"
 #include "RecordingHost.h"
 #include "Tools.h"
-#include "app/SettingsStore.h"
 #include "audio/AudioLibrary.h"
 #include "playback/Playback.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

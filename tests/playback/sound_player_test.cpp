@@ -2,8 +2,8 @@
 // entries and windows), listened to through the WAV output.
 #include "PlayerFixture.h"
 
-#include "app/SettingsStore.h"
 #include "playback/loudness/PeakLevelNormalization.h"
+#include "settings/SettingsStore.h"
 #include "ui/TControlForm.h"
 #include "ui/TFormEqualizer.h"
 #include "ui/TFormLimitDate.h"
@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
@@ -258,6 +259,12 @@ void SoundPlayerTest::normalisationSwitchedOnReplaysTheTrackWhereItWas()
     QVERIFY(p.hearMore(44100));
     QCOMPARE_LT(std::abs(peak(extract(p.heard(), 0, p.heardFrames() - 4410)) - amplitude), 0.005);
 
+    // Judged against the position just before the switch and the time the switch took, so a
+    // loaded machine moves both alike.
+    const audio::Handle before = p.channel();
+    const double was = audio::bytesToSeconds(before, audio::position(before));
+    QElapsedTimer switching;
+    switching.start();
     p.actions().PeakLevelNormalization1->trigger();
     QVERIFY(p.actions().PeakLevelNormalization1->isChecked());
     const QString stored = fileText(p.program.filePath("settings.ini"));
@@ -271,8 +278,10 @@ void SoundPlayerTest::normalisationSwitchedOnReplaysTheTrackWhereItWas()
     QTRY_VERIFY(!p.playback().measuring());
     QCOMPARE(p.selection().CurrentFileName(), QString("quiet.wav"));
     const audio::Handle ch = p.channel();
-    QCOMPARE_GE(audio::bytesToSeconds(ch, audio::position(ch)), 0.9);
-    QCOMPARE_LT(audio::bytesToSeconds(ch, audio::position(ch)), 1.6);
+    const double now = audio::bytesToSeconds(ch, audio::position(ch));
+    const double elapsed = switching.elapsed() / 1000.0;
+    QCOMPARE_GE(now, was - 0.05);
+    QCOMPARE_LE(now, was + elapsed + 0.05);
     const playback::PeakLevelNormalization& n = p.player().normalization();
     QCOMPARE_LT(std::abs(n.PeakLevel() - 3000), 3);
     QCOMPARE(n.VolumeBoostLevel(), 5.0f);

@@ -1,10 +1,10 @@
 // The equaliser and reverb formulas, tempo, and the DSP effects' load and unload, on real
 // channels of the audio library.
-#include "app/SettingsStore.h"
 #include "audio/AudioLibrary.h"
 #include "playback/DspEffects.h"
 #include "playback/Equalizer.h"
 #include "playback/Tempo.h"
+#include "settings/SettingsStore.h"
 
 #include "Tools.h"
 

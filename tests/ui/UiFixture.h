@@ -1,7 +1,7 @@
 #pragma once
 // The UI objects as the main object builds them, on a settings file in a temporary folder.
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/PlayerActions.h"
 #include "ui/TControlForm.h"

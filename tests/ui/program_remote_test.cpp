@@ -117,16 +117,6 @@ private:
     bool registered_ = false;
 };
 
-std::string describe(const std::vector<Heard>& heard)
-{
-    std::string text;
-    for (const Heard& h : heard) {
-        text += std::to_string(int(h.frequency)) + "Hz@" + std::to_string(h.start).substr(0, 5) +
-                "+" + std::to_string(h.seconds).substr(0, 4) + " ";
-    }
-    return text;
-}
-
 TEST(ProgramRemote, PausesSkipsSeeksReportsAndQuitsTheRealPlayer)
 {
     PrivateSessionBus bus;

@@ -5,7 +5,7 @@
 #include "../library/FakeHost.h"
 
 #include "Tools.h"
-#include "app/SettingsStore.h"
+#include "app/EffectSwitches.h"
 #include "audio/AudioLibrary.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
@@ -13,6 +13,7 @@
 #include "playback/Playback.h"
 #include "playback/SoundShaping.h"
 #include "playback/loudness/SkipLoudRule.h"
+#include "settings/SettingsStore.h"
 #include "ui/NewerFileCounter.h"
 #include "ui/TFormEqualizer.h"
 #include "ui/TFormLimitDate.h"
@@ -96,7 +97,8 @@ void SoundWindowsTest::equalizerShowsTheStoredSettings()
 {
     UiFixture f({"Equalizer1=3", "Equalizer2=30", "Equalizer4=5", "PlaybackSpeed=1.5",
                  "PlaybackTempo=40", "PlaybackPitch=-7"});
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     QCOMPARE(eq->windowTitle(), QString("Equalizer"));
     QVERIFY(eq->testAttribute(Qt::WA_DeleteOnClose));
@@ -156,7 +158,8 @@ void SoundWindowsTest::equalizerShowsTheStoredSettings()
 void SoundWindowsTest::equalizerSlidersWriteTheSettingsAndCaption()
 {
     UiFixture f;
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     eq->show();
 
@@ -204,7 +207,8 @@ void SoundWindowsTest::equalizerSlidersWriteTheSettingsAndCaption()
 void SoundWindowsTest::equalizerEffectButtonsClickTheEntriesAndShowBullets()
 {
     UiFixture f;
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     showActive(eq);
     QSignalSpy echo(f.actions.Echo1, &QAction::triggered);
@@ -233,7 +237,8 @@ void SoundWindowsTest::equalizerEffectButtonsClickTheEntriesAndShowBullets()
 void SoundWindowsTest::equalizerResetPutsEverythingBack()
 {
     UiFixture f({"PlaybackSpeed=3", "PlaybackTempo=4"});
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     showActive(eq);
     // PlaybackTempo 4 shows as 0 on the slider; Reset must still put the tempo back to 0.
@@ -279,7 +284,8 @@ void SoundWindowsTest::equalizerRateSliderShowsTheFilesRateWithoutChangingIt()
     QVERIFY(audio::init(0, 44100));
     {
         UiFixture f;
-        playback::SoundShaping shaping(f.settings, f.actions);
+        EffectSwitches switches(f.actions);
+        playback::SoundShaping shaping(f.settings, switches);
         playback::Playback engine(host, host, f.settings, &shaping);
         shaping.attach(&engine);
         engine.GoreveBasla(true);
@@ -308,7 +314,8 @@ void SoundWindowsTest::equalizerRateSliderShowsTheFilesRateWithoutChangingIt()
 void SoundWindowsTest::equalizerClosesWithEscAndKeepsProgramKeys()
 {
     UiFixture f;
-    playback::SoundShaping shaping(f.settings, f.actions);
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
     auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
     showActive(eq);
     QTest::keyClick(eq, Qt::Key_2, Qt::ControlModifier);

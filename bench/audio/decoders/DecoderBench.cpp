@@ -16,6 +16,8 @@
 
 #include "audio/Decoder.h"
 
+#include "BenchTiming.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -37,12 +39,8 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using velmora::bench::Clock;
+using velmora::bench::millisecondsSince;
 
 struct Format
 {
@@ -131,15 +129,6 @@ int64_t decodeAll(const std::string& path, std::vector<int16_t>& buffer)
     }
 }
 
-bool runFfmpegToNull(const std::string& path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-i", QFile::decodeName(path.c_str()), "-f", "null", "-"});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
-}
-
 void decode(benchmark::State& state, const Format& format)
 {
     constexpr int kSeconds = 60;
@@ -165,7 +154,7 @@ void decode(benchmark::State& state, const Format& format)
     double reference = 0;
     for (int64_t i = 0; i < int64_t(state.iterations()); ++i) {
         const auto start = Clock::now();
-        if (!runFfmpegToNull(path)) {
+        if (!velmora::bench::ffmpegDecodesToNull(QFile::decodeName(path.c_str()))) {
             state.SkipWithError("ffmpeg failed");
             return;
         }

@@ -10,6 +10,8 @@
 #include "audio/engine/Source.h"
 #include "audio/engine/Voice.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -95,12 +97,11 @@ void playback(benchmark::State& state, const char* variable, const char* extensi
     for (auto _ : state) {
         const Handle h = openWithChain(path);
         const double cpu0 = cpuSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = velmora::bench::Clock::now();
         play(h);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double cpu = cpuSeconds() - cpu0;
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double wall = velmora::bench::secondsBetween(t0, velmora::bench::Clock::now());
         freeStream(h);
         state.counters["cpu_s_per_min"] = cpu * 60.0 / wall;
         state.counters["cpu_percent"] = 100.0 * cpu / wall;

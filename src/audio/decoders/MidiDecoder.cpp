@@ -31,8 +31,7 @@ OpenResult MidiDecoder::open(const std::string& path, const DecoderOptions& opti
         result.error = smpte ? Error::Codec : Error::Format;
         return result;
     }
-    std::unique_ptr<MidiDecoder> decoder(new MidiDecoder(std::move(*timing)));
-    decoder->rate_ = std::clamp(options.synthRate, 8000, 192000);
+    std::unique_ptr<MidiDecoder> decoder(new MidiDecoder(std::move(*timing), options));
     decoder->length_ = std::llround(decoder->timing_.lengthSeconds() * decoder->rate_);
     if (decoder->length_ <= 0) {
         result.error = Error::Format;
@@ -111,8 +110,9 @@ void MidiDecoder::dispatch(const MidiEvent& e, bool notes)
 }
 
 // Renders `frames` frames from position_, handing each event over on its frame.
-void MidiDecoder::render(int16_t* out, int64_t frames)
+int64_t MidiDecoder::render(int16_t* out, int64_t frames)
 {
+    const int64_t asked = frames;
     const std::vector<MidiEvent>& events = timing_.events();
     while (frames > 0) {
         while (nextEvent_ < events.size() && eventFrames_[nextEvent_] <= position_) {
@@ -133,16 +133,7 @@ void MidiDecoder::render(int16_t* out, int64_t frames)
         frames -= n;
         position_ += n;
     }
-}
-
-void MidiDecoder::discard(int64_t frames)
-{
-    int16_t scratch[2 * 1024];
-    while (frames > 0) {
-        const int64_t n = std::min<int64_t>(frames, 1024);
-        render(scratch, n);
-        frames -= n;
-    }
+    return asked;
 }
 
 int64_t MidiDecoder::read(int16_t* out, int64_t frames)
@@ -154,7 +145,7 @@ int64_t MidiDecoder::read(int16_t* out, int64_t frames)
 
 bool MidiDecoder::seek(int64_t frame)
 {
-    if (frame < 0 || frame > length_) {
+    if (!holds(frame)) {
         return false;
     }
     const int64_t near = int64_t(kRenderThroughSeconds) * rate_;

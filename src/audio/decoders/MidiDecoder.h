@@ -10,7 +10,7 @@
 
 #include "MidiFile.h"
 #include "SoundFontCache.h"
-#include "audio/Decoder.h"
+#include "SynthDecoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,34 +19,29 @@
 
 namespace velmora::audio::detail {
 
-class MidiDecoder final : public Decoder
+class MidiDecoder final : public SynthDecoder
 {
 public:
     // Thread-safe; reads the file and, unless a cached synthesizer has it, the SoundFont.
     static OpenResult open(const std::string& path, const DecoderOptions& options);
     ~MidiDecoder() override;
 
-    int rate() const override { return rate_; }
-    int channels() const override { return 2; }
-    int64_t lengthFrames() const override { return length_; }
     int64_t read(int16_t* out, int64_t frames) override;
     bool seek(int64_t frame) override;
 
 private:
-    explicit MidiDecoder(MidiTiming timing) : timing_(std::move(timing)) {}
+    MidiDecoder(MidiTiming timing, const DecoderOptions& options)
+        : SynthDecoder(options), timing_(std::move(timing))
+    {}
     void dispatch(const MidiEvent& event, bool notes);
     void reset();
-    void render(int16_t* out, int64_t frames);
-    void discard(int64_t frames);
+    int64_t render(int16_t* out, int64_t frames) override;
 
     MidiTiming timing_;
     std::vector<uint8_t> file_;
     std::unique_ptr<SynthInstance> synth_;
     std::vector<int64_t> eventFrames_; // the frame each of timing_.events() plays on
     size_t nextEvent_ = 0;
-    int rate_ = 44100;
-    int64_t length_ = 0;
-    int64_t position_ = 0;
 };
 
 } // namespace velmora::audio::detail

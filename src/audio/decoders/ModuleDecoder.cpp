@@ -59,7 +59,7 @@ OpenResult ModuleDecoder::open(const std::string& path, const DecoderOptions& op
         result.error = Error::Format;
         return result;
     }
-    std::unique_ptr<ModuleDecoder> decoder(new ModuleDecoder);
+    std::unique_ptr<ModuleDecoder> decoder(new ModuleDecoder(options));
     try {
         // Keep notes sounding across a seek, as continuous playback would have them.
         const std::map<std::string, std::string> ctls{{"seek.sync_samples", "1"},
@@ -83,7 +83,6 @@ OpenResult ModuleDecoder::open(const std::string& path, const DecoderOptions& op
     mod.set_repeat_count(0);
     // -1 is libopenmpt's default ramping; 0 switches it off.
     mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, options.ramping ? -1 : 0);
-    decoder->rate_ = std::clamp(options.synthRate, 8000, 192000);
     const double seconds = mod.get_duration_seconds();
     if (!std::isfinite(seconds) || seconds <= 0) {
         result.error = Error::Format;
@@ -94,6 +93,8 @@ OpenResult ModuleDecoder::open(const std::string& path, const DecoderOptions& op
     return result;
 }
 
+ModuleDecoder::ModuleDecoder(const DecoderOptions& options) : SynthDecoder(options) {}
+
 int64_t ModuleDecoder::read(int16_t* out, int64_t frames)
 {
     int64_t done = 0;
@@ -101,7 +102,7 @@ int64_t ModuleDecoder::read(int16_t* out, int64_t frames)
         const int64_t want = std::min(frames - done, length_ - position_);
         size_t got = 0;
         if (!ended_) {
-            got = module_->read_interleaved_stereo(rate_, size_t(want), out + done * 2);
+            got = size_t(render(out + done * 2, want));
         }
         if (got == 0) {
             // The song ended a few frames before its computed length: fill with silence
@@ -116,23 +117,14 @@ int64_t ModuleDecoder::read(int16_t* out, int64_t frames)
     return done;
 }
 
-void ModuleDecoder::discard(int64_t frames)
+int64_t ModuleDecoder::render(int16_t* out, int64_t frames)
 {
-    int16_t scratch[2 * 1024];
-    while (frames > 0) {
-        const size_t got = module_->read_interleaved_stereo(
-            rate_, size_t(std::min<int64_t>(frames, 1024)), scratch);
-        if (got == 0) {
-            ended_ = true;
-            return;
-        }
-        frames -= int64_t(got);
-    }
+    return int64_t(module_->read_interleaved_stereo(rate_, size_t(frames), out));
 }
 
 bool ModuleDecoder::seek(int64_t frame)
 {
-    if (frame < 0 || frame > length_) {
+    if (!holds(frame)) {
         return false;
     }
     // libopenmpt seeks to the row nearest the time asked; step back until it lands at or
@@ -147,9 +139,8 @@ bool ModuleDecoder::seek(int64_t frame)
         }
         from = std::max(0.0, from - 0.5);
     }
-    ended_ = false;
     const int64_t landedFrame = std::min<int64_t>(std::llround(landed * rate_), frame);
-    discard(frame - landedFrame);
+    ended_ = !discard(frame - landedFrame);
     position_ = frame;
     return true;
 }

@@ -3,7 +3,7 @@
 // the song once, and counts its length from the module's own song data. Used by one thread
 // at a time after open.
 
-#include "audio/Decoder.h"
+#include "SynthDecoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,27 +15,21 @@ class module;
 
 namespace velmora::audio::detail {
 
-class ModuleDecoder final : public Decoder
+class ModuleDecoder final : public SynthDecoder
 {
 public:
     // Thread-safe; reads the whole file (modules are small) and blocks on that I/O.
     static OpenResult open(const std::string& path, const DecoderOptions& options);
     ~ModuleDecoder() override;
 
-    int rate() const override { return rate_; }
-    int channels() const override { return 2; }
-    int64_t lengthFrames() const override { return length_; }
     int64_t read(int16_t* out, int64_t frames) override;
     bool seek(int64_t frame) override;
 
 private:
-    ModuleDecoder() = default;
-    void discard(int64_t frames);
+    explicit ModuleDecoder(const DecoderOptions& options);
+    int64_t render(int16_t* out, int64_t frames) override;
 
     std::unique_ptr<openmpt::module> module_;
-    int rate_ = 44100;
-    int64_t length_ = 0;
-    int64_t position_ = 0;
     bool ended_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "playback/loudness/PeakLevelNormalization.h"
 
-#include "app/SettingsStore.h"
-#include "playback/loudness/PeakScan.h"
 #include "library/FileNames.h"
+#include "playback/loudness/PeakScan.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "playback/loudness/SkipLoudRule.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QLocale>
 

@@ -16,16 +16,6 @@ namespace {
 constexpr int kSecond = 1000;
 const int64_t kBytesPerSecond = 44100 * 4;
 
-std::string describe(const std::vector<Heard>& heard)
-{
-    std::string text;
-    for (const Heard& h : heard) {
-        text += std::to_string(int(h.frequency)) + "Hz@" + std::to_string(h.start).substr(0, 5) +
-                "+" + std::to_string(h.seconds).substr(0, 4) + " ";
-    }
-    return text;
-}
-
 // List order from a fresh start begins at the second entry and wraps around after the last;
 // every start and every natural end is counted, an apostrophe in the name included.
 TEST(Player, PlaysInListOrderAndWrapsAround)

@@ -4,9 +4,9 @@
 
 #include "ModuleFixture.h"
 #include "Tools.h"
-#include "app/SettingsStore.h"
 #include "playback/loudness/PeakLevelNormalization.h"
 #include "playback/loudness/PeakScan.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The skip-loud decision and the level texts, with levels a test reader hands in.
 
 #include "playback/loudness/SkipLoudRule.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

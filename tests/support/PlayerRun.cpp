@@ -1,7 +1,7 @@
 #include "PlayerRun.h"
 
 #include "Tools.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "stats/Sqlite.h"
 
 #include <QDir>
@@ -156,6 +156,16 @@ std::vector<int> toneOrder(const std::vector<Heard>& heard, const std::vector<in
         order.push_back(match);
     }
     return order;
+}
+
+std::string describe(const std::vector<Heard>& heard)
+{
+    std::string text;
+    for (const Heard& h : heard) {
+        text += std::to_string(int(h.frequency)) + "Hz@" + std::to_string(h.start).substr(0, 5) +
+                "+" + std::to_string(h.seconds).substr(0, 4) + " ";
+    }
+    return text;
 }
 
 } // namespace velmora::test

@@ -1,6 +1,5 @@
-#include "playback/PlayerSession.h"
+#include "app/PlayerSession.h"
 
-#include "app/SettingsStore.h"
 #include "audio/AudioLibrary.h"
 #include "library/Favorites.h"
 #include "library/TrackSelection.h"
@@ -8,6 +7,7 @@
 #include "playback/OutputVolume.h"
 #include "playback/Playback.h"
 #include "playback/loudness/PeakLevelNormalization.h"
+#include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/ControlWindowState.h"
 #include "ui/PlayerActions.h"

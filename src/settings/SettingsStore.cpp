@@ -1,6 +1,6 @@
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "app/SettingDefaults.h"
+#include "settings/SettingDefaults.h"
 
 #include <QFile>
 #include <QLocale>

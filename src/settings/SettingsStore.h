@@ -1,7 +1,7 @@
 #pragma once
 // The player's settings: settings.ini loaded once, read and written in memory, saved whole.
 
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 
 #include <QDate>
 #include <QString>

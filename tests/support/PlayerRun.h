@@ -1,5 +1,5 @@
 #pragma once
-// One run of the real program for the player's end-to-end tests: a folder of tones, a
+// One run of the real program for the end-to-end tests: a folder of tones, a
 // settings.ini written before the start, the wav output to listen to, and readers for what the
 // run left behind (the tones heard, settings.ini, stats.db).
 
@@ -45,6 +45,8 @@ public:
     void writeSettings(const QStringList& lines);
 
     bool start() { return runner_.start(); }
+    // The recording of the wav output.
+    QString wavPath() const { return wav_; }
     // Waits until `count` tones have been heard to their end (a quiet stretch or the next pitch
     // after each), or the time runs out.
     bool waitForTones(int count, int timeoutMs);
@@ -70,5 +72,8 @@ private:
 // The frequencies of the tones heard, each rounded to the nearest of `known` (0 when none is
 // within 3 %).
 std::vector<int> toneOrder(const std::vector<Heard>& heard, const std::vector<int>& known);
+
+// "400Hz@1.234+0.50 ..." for a failure message.
+std::string describe(const std::vector<Heard>& heard);
 
 } // namespace velmora::test

@@ -1,10 +1,10 @@
-#include "playback/MessageBoxReporter.h"
+#include "ui/MessageBoxReporter.h"
 
 #include <QMessageBox>
 
 #include <cstdio>
 
-namespace velmora::playback {
+namespace velmora {
 
 void MessageBoxReporter::showError(const QString& caption, const QString& text)
 {
@@ -21,4 +21,4 @@ void MessageBoxReporter::showError(const QString& caption, const QString& text)
     std::fflush(stderr);
 }
 
-} // namespace velmora::playback
+} // namespace velmora

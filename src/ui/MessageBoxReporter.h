@@ -6,12 +6,12 @@
 
 #include "playback/MessageReporter.h"
 
-namespace velmora::playback {
+namespace velmora {
 
-class MessageBoxReporter : public MessageReporter
+class MessageBoxReporter : public playback::MessageReporter
 {
 public:
     void showError(const QString& caption, const QString& text) override;
 };
 
-} // namespace velmora::playback
+} // namespace velmora

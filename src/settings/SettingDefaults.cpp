@@ -1,4 +1,4 @@
-#include "app/SettingDefaults.h"
+#include "settings/SettingDefaults.h"
 
 namespace velmora::settings {
 
