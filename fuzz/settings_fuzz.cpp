@@ -1,8 +1,8 @@
 // settings.ini as the program reads it: the store's loading (UTF-8 check, line rules) and its
 // number and date readers; then the document must be stable once written out and read back.
 #include "FuzzFile.h"
-#include "app/IniDocument.h"
-#include "app/SettingsStore.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsStore.h"
 
 #include <QDate>
 #include <QStringDecoder>
