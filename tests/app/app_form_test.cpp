@@ -1,5 +1,8 @@
+#include "app/FileCommands.h"
 #include "app/ListWindows.h"
+#include "app/PlayerSession.h"
 #include "app/TAppForm.h"
+#include "library/MusicLibrary.h"
 #include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/PlayerActions.h"
@@ -358,6 +361,27 @@ TEST_F(AppForm, TheListStatisticsAndInformationEntriesOpenTheirWindows)
     EXPECT_TRUE(info->text().startsWith("Filename: \n\nSize: -1.00 bytes\n\nTrack: \n"));
     EXPECT_FALSE(info->text().contains("Frequency"));
     info->close();
+}
+
+// With a track playing, the box carries its tags, size and sample format.
+TEST_F(AppForm, TheInformationBoxDescribesThePlayingTrack)
+{
+    const QString song = program.filePath("Tagged Song.mp3");
+    ASSERT_TRUE(velmora::test::makeTone(
+        song, 440, 1.0, 48000, 2,
+        {"-metadata", "title=A Title", "-metadata", "artist=The Band", "-metadata", "track=7"}));
+    TAppForm form(paths());
+    form.player().library().filesChosen({song});
+    const QString text = form.fileCommands().informationText();
+    const QStringList lines = text.split('\r');
+    EXPECT_EQ(lines.value(0), "Filename: " + song);
+    EXPECT_TRUE(lines.value(2).startsWith("Size: ")) << lines.value(2).toStdString();
+    EXPECT_TRUE(lines.contains("Track: 7")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Title: A Title")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Artist: The Band")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Frequency: 48000")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Channels: 2")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Volume Boost Level: 1")) << text.toStdString();
 }
 
 namespace {
