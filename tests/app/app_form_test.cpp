@@ -19,7 +19,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -453,6 +456,40 @@ TEST_F(AppForm, StatisticsErrorsShowOneBoxThatDoesNotWait)
         << logged.constData();
     EXPECT_EQ(logged.count("message box [Velmora Music Player]: Exception raised"), 3);
     boxes.first()->close();
+}
+
+// The "DJ" submenu once TimerVoicesInitialize has run: "None", then one radio item per
+// installed voice, the stored one checked; the choices are stored at once. A long list
+// scrolls instead of spreading over the screen in columns.
+TEST_F(AppForm, TheDjMenuOffersTheInstalledVoicesAndStoresTheChoice)
+{
+    writeSettings("[Settings]\r\nDJ=1\r\n");
+    TAppForm form(paths());
+    velmora::PlayerActions& a = form.actions();
+    ASSERT_TRUE(processEventsUntil([&] { return a.DJVoice1->actions().size() > 2; }));
+    EXPECT_FALSE(form.TimerVoicesInitialize.isActive());
+    const QList<QAction*> items = a.DJVoice1->actions();
+    EXPECT_EQ(items.first(), a.DjNone1);
+    for (QAction* item : items) {
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->actionGroup(), a.DJVoiceGroup);
+        EXPECT_EQ(item->isChecked(), item == items.at(2)) << item->text().toStdString();
+    }
+    EXPECT_FALSE(items.at(1)->text().isEmpty());
+    EXPECT_FALSE(items.at(1)->text().contains('_'));
+    a.DJVoice1->popup(QPoint(0, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return a.DJVoice1->isVisible(); }));
+    const QRect screen = a.DJVoice1->screen()->availableGeometry();
+    EXPECT_LE(a.DJVoice1->height(), screen.height()) << items.size() << " items";
+    EXPECT_LT(a.DJVoice1->width(), screen.width() / 2) << "one column";
+    a.DJVoice1->hide();
+
+    items.at(3)->trigger();
+    EXPECT_TRUE(items.at(3)->isChecked());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("DJ", "absent"), "2");
+    a.DjNone1->trigger();
+    EXPECT_TRUE(a.DjNone1->isChecked());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("DJ", "absent"), "OFF");
 }
 
 int main(int argc, char** argv)
