@@ -10,6 +10,10 @@
 // StartToFirstSample/<format>: from the call of SiradakiSarkiCal to the first sample heard.
 // Reference_PushStream: the same for a stream fed with samples already in memory, the least the
 // output path takes.
+// AnnouncementToFirstSpeech: from the call of DjAnonsYap to the first sample of the speech
+// heard, the voice set up as the menu left it; its counters give the synthesizer's CPU time
+// per announcement and how many times faster than real time it speaks. FirstAnnouncement does
+// the same straight after the DJ was made and its menu built, as at the program's start.
 // GapAtNaturalEnd: the silence heard between the end of a track that plays to its end and the
 // start of the next (end notice, statistics, selection, settings, open, start).
 
@@ -22,6 +26,7 @@
 #include "playback/Playback.h"
 #include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
+#include "voice/DjVoice.h"
 
 #include "BenchTiming.h"
 
@@ -157,7 +162,10 @@ private:
     std::thread thread_;
 };
 
-struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::MessageReporter
+struct Rig : library::TrackSelectionHost,
+             playback::PlaybackHost,
+             playback::MessageReporter,
+             voice::DjHost
 {
     QTemporaryDir dir;
     QString wav;
@@ -168,6 +176,7 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     std::unique_ptr<playback::Playback> playback;
     QStringList files;
     std::unique_ptr<Tail> tail;
+    std::unique_ptr<voice::DjVoice> dj;
 
     Rig()
     {
@@ -198,9 +207,12 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
             test::makeTone(files.last(), t.frequency, t.seconds);
         }
         selection->replaceMusicList(library::MusicList::fromOrdered(files));
+        settings->writeString(QStringLiteral("DJ"), QString::number(englishVoice()));
+        makeDj();
     }
     ~Rig() override
     {
+        dj.reset();
         playback.reset();
         audio::free();
         tail.reset();
@@ -223,8 +235,34 @@ struct Rig : library::TrackSelectionHost, playback::PlaybackHost, playback::Mess
     void silence()
     {
         audio::stop(playback->CurrentChannel());
+        if (dj) {
+            dj->SpVoiceDurdur();
+        }
         QThread::msleep(60);
     }
+    // A new DJ with its menu built from the stored voice, as the program's start leaves it.
+    void makeDj()
+    {
+        dj.reset();
+        dj = std::make_unique<voice::DjVoice>(*this, *settings);
+        dj->TimerVoicesInitializeTimer();
+    }
+    int englishVoice()
+    {
+        voice::SpeechEngine engine;
+        const auto& voices = engine.voices();
+        for (size_t i = 0; i < voices.size(); ++i) {
+            if (voices[i].description == "English (Great Britain)") {
+                return int(i);
+            }
+        }
+        return 0;
+    }
+
+    // DjHost
+    void addVoiceItem(const QString&, int) override {}
+    void checkVoiceItem(int) override {}
+    void checkNone() override {}
 
     // TrackSelectionHost
     bool shuffleChecked() const override { return false; }
@@ -326,6 +364,68 @@ void Reference_PushStream(benchmark::State& state)
     }
 }
 BENCHMARK(Reference_PushStream)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One announcement from DjAnonsYap to its first sample heard; false when none was heard.
+bool announce(Rig& r, benchmark::State& state, double& cpuSeconds, double& spokenSeconds)
+{
+    r.silence();
+    const int64_t at = r.tail->frames();
+    const auto origin = Clock::now();
+    r.dj->DjAnonsYap(QStringLiteral("01 - Intro.remix"));
+    const int64_t heard = r.waitForSound(at);
+    if (heard < 0) {
+        state.SkipWithError("no speech");
+        return false;
+    }
+    state.SetIterationTime(r.tail->heardAt(heard, origin));
+    voice::SpeechEngine& engine = r.dj->engine();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && (engine.reports().empty() || !engine.reports().back().completed)) {
+        QThread::msleep(5);
+    }
+    if (!engine.reports().empty()) {
+        cpuSeconds += engine.reports().back().cpuSeconds;
+        spokenSeconds += double(engine.reports().back().frames) / 22050.0;
+    }
+    return true;
+}
+
+void AnnouncementToFirstSpeech(benchmark::State& state)
+{
+    Rig& r = rig();
+    double cpu = 0;
+    double spoken = 0;
+    for (auto _ : state) {
+        if (!announce(r, state, cpu, spoken)) {
+            break;
+        }
+    }
+    state.counters["cpu_ms_per_announcement"] = 1000 * cpu / double(state.iterations());
+    state.counters["x_real_time"] = cpu > 0 ? spoken / cpu : 0;
+    r.silence();
+}
+BENCHMARK(AnnouncementToFirstSpeech)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+void FirstAnnouncement(benchmark::State& state)
+{
+    Rig& r = rig();
+    double cpu = 0;
+    double spoken = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.makeDj();
+        state.ResumeTiming();
+        if (!announce(r, state, cpu, spoken)) {
+            break;
+        }
+    }
+    r.silence();
+}
+BENCHMARK(FirstAnnouncement)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void GapAtNaturalEnd(benchmark::State& state)
 {

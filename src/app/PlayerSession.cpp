@@ -323,9 +323,11 @@ void PlayerSession::IstatistikEkleSarkiBasladi(const QString& sarkiAdi)
     parts_.statistics.IstatistikEkleSarkiBasladi(sarkiAdi);
 }
 
-void PlayerSession::DjAnonsYap(const QString&)
+void PlayerSession::DjAnonsYap(const QString& anons)
 {
-    // The DJ voice joins here.
+    if (parts_.announce) {
+        parts_.announce(anons);
+    }
 }
 
 void PlayerSession::GoreveBasla(bool calmayaBasla)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -65,6 +66,8 @@ public:
         QString favoritesPath; // DataFolder + "favorites.txt"
         // The effects, equaliser and tempo steps of the start step.
         StartStepHooks* hooks = nullptr;
+        // The DJ's announcement of the file being started (DjAnonsYap); may throw.
+        std::function<void(const QString&)> announce = {};
     };
 
     explicit PlayerSession(const Parts& parts, QObject* parent = nullptr);

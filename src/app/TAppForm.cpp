@@ -1,5 +1,6 @@
 #include "app/TAppForm.h"
 
+#include "app/DjVoiceMenu.h"
 #include "app/EffectSwitches.h"
 #include "app/FileCommands.h"
 #include "app/ListWindows.h"
@@ -61,6 +62,8 @@ TAppForm::~TAppForm()
     themes_.reset();
     soundCommands_.reset();
     mpris_.reset();
+    // The DJ frees its stream and lets its worker go before the output closes.
+    djVoiceMenu_.reset();
     player_.reset();
     playback::stopAudioOutput();
 }
@@ -145,7 +148,16 @@ void TAppForm::createPlayer()
     player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
         *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
         *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt")),
-        soundShaping_.get()});
+        soundShaping_.get(), [this](const QString& anons) {
+            if (djVoiceMenu_) {
+                djVoiceMenu_->dj().DjAnonsYap(anons);
+            }
+        }});
+    // The DJ sets its synthesizer up from here on, off this thread; TimerVoicesInitialize
+    // builds its menu once the message loop runs.
+    djVoiceMenu_ = std::make_unique<DjVoiceMenu>(
+        DjVoiceMenu::Parts{*actions_, *settings_, *reporter_, TimerVoicesInitialize,
+                           [this] { return player_->selection().CurrentFileName(); }});
     mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
     mpris_->publish();
 }
@@ -283,7 +295,9 @@ void TAppForm::openSettings()
 
 void TAppForm::Exit1Click()
 {
-    // Speech: the DJ's announcement in progress is cut off here.
+    if (djVoiceMenu_) {
+        djVoiceMenu_->dj().SpVoiceDurdur();
+    }
     bool scratch = true;
     FormCloseQuery(scratch);
     requestEnd();

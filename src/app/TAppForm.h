@@ -12,6 +12,7 @@
 
 namespace velmora {
 class ControlWindowState;
+class DjVoiceMenu;
 class EffectSwitches;
 class FileCommands;
 class ListWindows;
@@ -66,6 +67,7 @@ public:
     velmora::FileCommands& fileCommands() { return *fileCommands_; }
     velmora::VisualizerCommands& visualizerCommands() { return *visualizerCommands_; }
     velmora::Themes& themes() { return *themes_; }
+    velmora::DjVoiceMenu& djVoiceMenu() { return *djVoiceMenu_; }
     velmora::ServiceCommands& serviceCommands() { return *serviceCommands_; }
 
     // Ends the application with code 0. Asked before the message loop runs (a failed start-up
@@ -89,7 +91,7 @@ public:
     QTimer TimerStayOnTop;        // 500 ms
 
 public slots:
-    // "Exit": stops speech, remembers the playing position, ends the application (code 0).
+    // "Exit": silences the DJ, remembers the playing position, ends the application (code 0).
     void Exit1Click();
     // Alt+F4: performs "Exit".
     void AltF4Execute();
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<velmora::EffectSwitches> effectSwitches_;
     std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
+    std::unique_ptr<velmora::DjVoiceMenu> djVoiceMenu_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::ListWindows> listWindows_;

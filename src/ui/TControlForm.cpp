@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -120,6 +122,8 @@ TControlForm::TControlForm(PlayerActions& actions, ControlWindowState& state,
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         snapBuffer_ = snapBufferFor(int(screen->logicalDotsPerInch()));
     }
+    built_ = true;
+    updateMinimumSize();
     resize(kDesignedClientSize);
     lastSize_ = size();
 }
@@ -318,6 +322,68 @@ void TControlForm::FormResize()
     }
 }
 
+bool TControlForm::captionsFitAt(QSize client) const
+{
+    const ControlLayout layout = computeControlLayout(client);
+    const int picture = layout.pictureSize;
+    auto fits = [picture](const QPushButton* button, const QString& caption, const QRect& place) {
+        QFont font = button->font();
+        font.setPointSize(8);
+        const QSize text = QFontMetrics(font).size(Qt::TextShowMnemonic, caption);
+        // The style's padding and frame around icon and text; without a text in the option,
+        // so that no style-wide minimum button width counts.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.icon = button->icon();
+        option.iconSize = QSize(picture, picture);
+        const QSize contents(text.width() + picture + 4, std::max(text.height(), picture));
+        const QSize needed =
+            button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
+        return needed.width() <= place.width() && needed.height() <= place.height();
+    };
+    const std::pair<const QPushButton*, QRect> buttons[] = {
+        {Button1, layout.button1}, {Button2, layout.button1},     {Button3, layout.button3},
+        {Button7, layout.button7}, {Button4, layout.button4},     {Button5, layout.button5},
+        {Button6, layout.button6}, {ButtonSel, layout.buttonSel},
+    };
+    for (const auto& [button, place] : buttons) {
+        if (!fits(button, button->text(), place)) {
+            return false;
+        }
+    }
+    for (const QString& caption :
+         {PlayerActions::addToFavoritesCaption(), PlayerActions::removeFromFavoritesCaption()}) {
+        if (!fits(ButtonFav, caption, layout.buttonFav)) {
+            return false;
+        }
+    }
+    return layout.trackBar1.width() > 0;
+}
+
+QSize TControlForm::minimumClientSize() const
+{
+    // Width and height are searched one after the other: the rows depend on the height
+    // alone, the widths on the width and, through the margin, a little on the height.
+    constexpr int kLimit = 4000;
+    int width = 1;
+    while (width < kLimit && !captionsFitAt(QSize(width, kLimit))) {
+        ++width;
+    }
+    int height = 1;
+    while (height < kLimit && !captionsFitAt(QSize(width, height))) {
+        ++height;
+    }
+    while (width < kLimit && !captionsFitAt(QSize(width, height))) {
+        ++width;
+    }
+    return QSize(width, height);
+}
+
+void TControlForm::updateMinimumSize()
+{
+    setMinimumSize(minimumClientSize());
+}
+
 int TControlForm::GetButtonMaxFontSize(const QPushButton* button, int imageSize) const
 {
     return maxFontSizeFor(button->font(), button->text(), imageSize, button->size());
@@ -423,8 +489,13 @@ void TControlForm::applyPlacement()
     const QMargins margins = knownFrameMargins();
     const QSize designedOuter(kDesignedClientSize.width() + margins.left() + margins.right(),
                               kDesignedClientSize.height() + margins.top() + margins.bottom());
-    const StartPlacement placement = startPlacement(settings_, designedOuter, screen->size(),
-                                                    screen->availableGeometry(), frameThickness());
+    QList<QRect> screens;
+    for (const QScreen* each : QGuiApplication::screens()) {
+        screens << each->geometry();
+    }
+    const StartPlacement placement =
+        startPlacement(settings_, designedOuter, screen->size(), screen->availableGeometry(),
+                       frameThickness(), screens);
     const bool wasSuppressed = suppressGeometrySave_;
     suppressGeometrySave_ = true;
     const bool wasSnapping = snapping_;
@@ -492,6 +563,10 @@ void TControlForm::showEvent(QShowEvent* event)
 void TControlForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (built_ && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+        // Another theme may pad its buttons differently.
+        updateMinimumSize();
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Minimising hides the window instead; it comes back unminimised at the same place.
         QTimer::singleShot(0, this, [this] {

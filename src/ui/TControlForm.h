@@ -81,6 +81,10 @@ public:
     // The largest point size at which button's caption fits beside a picture of imageSize.
     int GetButtonMaxFontSize(const QPushButton* button, int imageSize) const;
     int pictureSize() const { return pictureSize_; }
+    // The smallest client size at which every caption, at the smallest font size and beside
+    // its picture, fits its button with the style's own padding; the window's minimum. Either
+    // favourite caption fits, so the minimum does not jump when the caption changes.
+    QSize minimumClientSize() const;
 
     // Swaps the controls for the drawing surface (on) or back, then lays out. Which of
     // "&Play" and "Pa&use" shows stays with the play state either way.
@@ -142,6 +146,8 @@ protected:
 
 private:
     void createControls();
+    bool captionsFitAt(QSize client) const;
+    void updateMinimumSize();
     void createActions();
     void connectCommands();
     void followState();
@@ -169,6 +175,7 @@ private:
     bool overPosition_ = false;
     bool overVolume_ = false;
     bool programEnding_ = false;
+    bool built_ = false; // the controls exist
     bool placementPending_ = false;
     bool snapping_ = false;
     bool suppressGeometrySave_ = false;

@@ -1,6 +1,7 @@
 #include "ui/TFormDevices.h"
 
 #include "playback/DeviceWatch.h"
+#include "ui/FixedWindow.h"
 #include "ui/PlayerActions.h"
 #include "ui/SecondaryWindow.h"
 
@@ -29,7 +30,7 @@ TFormDevices::TFormDevices(playback::DeviceWatch& devices, PlayerActions& action
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(242, 50, 90, 28);
     closeOnEscape(this);
-    setFixedSize(344, 90);
+    makeFixedWindow(this, QSize(344, 90));
 
     connect(Button1, &QPushButton::clicked, this, &TFormDevices::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);

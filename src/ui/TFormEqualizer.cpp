@@ -1,7 +1,9 @@
 #include "ui/TFormEqualizer.h"
 
+#include "playback/Equalizer.h"
 #include "playback/SoundShaping.h"
 #include "settings/SettingsStore.h"
+#include "ui/FixedWindow.h"
 #include "ui/PlayerActions.h"
 #include "ui/SecondaryWindow.h"
 
@@ -13,13 +15,42 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace velmora {
 
 namespace {
+
+// A vertical slider whose top is its lowest position but whose amount grows upwards: the
+// style fills the groove from the bottom to the handle, so a band at -15 dB or the reverb at
+// "off" shows an empty groove rather than a full one.
+class UpwardSlider : public QSlider
+{
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        if (tickPosition() != NoTicks) {
+            option.subControls |= QStyle::SC_SliderTickmarks;
+        }
+        // Mirrored twice: the handle stays where it is, the filled end moves to the bottom.
+        option.upsideDown = !option.upsideDown;
+        option.sliderPosition = option.minimum + option.maximum - option.sliderPosition;
+        option.sliderValue = option.minimum + option.maximum - option.sliderValue;
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    }
+};
 
 const QString kBandKeys[3] = {QStringLiteral("Equalizer1"), QStringLiteral("Equalizer2"),
                               QStringLiteral("Equalizer3")};
@@ -27,7 +58,8 @@ const QString kBandKeys[3] = {QStringLiteral("Equalizer1"), QStringLiteral("Equa
 QSlider* makeSlider(QWidget* parent, const char* name, Qt::Orientation orientation, int min,
                     int max, int value, int tick)
 {
-    auto* slider = new QSlider(orientation, parent);
+    auto* slider = orientation == Qt::Vertical ? new UpwardSlider(orientation, parent)
+                                               : new QSlider(orientation, parent);
     slider->setObjectName(QString::fromLatin1(name));
     slider->setRange(min, max);
     slider->setValue(value);
@@ -106,14 +138,23 @@ void TFormEqualizer::createControls()
     LabelReverb =
         makeLabel(this, "LabelReverb", QStringLiteral("0"), {152, 204, 52, 18}, Qt::AlignCenter);
 
-    LabelTempo = makeLabel(this, "LabelTempo", QStringLiteral("Tempo:"), {224, 8, 200, 18});
+    LabelGain1 = makeLabel(this, "LabelGain1", QString(), {4, 204, 52, 18}, Qt::AlignCenter);
+    LabelGain2 = makeLabel(this, "LabelGain2", QString(), {52, 204, 52, 18}, Qt::AlignCenter);
+    LabelGain3 = makeLabel(this, "LabelGain3", QString(), {100, 204, 52, 18}, Qt::AlignCenter);
+
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    LabelTempo = makeLabel(this, "LabelTempo", QStringLiteral("Tempo:"), {224, 8, 90, 18});
+    LabelTempoValue = makeLabel(this, "LabelTempoValue", QString(), {314, 8, 110, 18}, right);
     tbTempo = makeSlider(this, "tbTempo", Qt::Horizontal, -20, 20, 0, 4);
     tbTempo->setGeometry(224, 28, 200, 30);
-    LabelPitch = makeLabel(this, "LabelPitch", QStringLiteral("Pitch:"), {224, 66, 200, 18});
+    LabelPitch = makeLabel(this, "LabelPitch", QStringLiteral("Pitch:"), {224, 66, 90, 18});
+    LabelPitchValue = makeLabel(this, "LabelPitchValue", QString(), {314, 66, 110, 18}, right);
     tbPitch = makeSlider(this, "tbPitch", Qt::Horizontal, -50, 50, 0, 10);
     tbPitch->setGeometry(224, 86, 200, 30);
     LabelFrequency =
-        makeLabel(this, "LabelFrequency", QStringLiteral("Frequency:"), {224, 124, 200, 18});
+        makeLabel(this, "LabelFrequency", QStringLiteral("Frequency:"), {224, 124, 90, 18});
+    LabelFrequencyValue =
+        makeLabel(this, "LabelFrequencyValue", QString(), {314, 124, 110, 18}, right);
     tbFrequency = makeSlider(this, "tbFrequency", Qt::Horizontal, 0, 1920, 0, 194);
     tbFrequency->setGeometry(224, 144, 200, 30);
 
@@ -141,7 +182,7 @@ void TFormEqualizer::createControls()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    setFixedSize(432, 308);
+    makeFixedWindow(this, QSize(432, 308));
 }
 
 void TFormEqualizer::connectHandlers()
@@ -190,6 +231,7 @@ void TFormEqualizer::FormCreate()
         tbFrequency->setValue(tempo.PlaybackFrequency / 100);
     }
     setWindowTitle(QStringLiteral("Equalizer"));
+    showValues();
     Timer1Timer();
     Timer1->start();
 }
@@ -197,6 +239,7 @@ void TFormEqualizer::FormCreate()
 void TFormEqualizer::bandChanged(int band, int position)
 {
     settings_.writeInteger(kBandKeys[band], position);
+    showValues();
     settings_.save();
     shaping_.EqualizerGuncelle();
 }
@@ -212,21 +255,21 @@ void TFormEqualizer::TrackBar4Change(int position)
 void TFormEqualizer::tbTempoChange(int position)
 {
     shaping_.tempo().PlaybackTempo = position * 10;
-    setWindowTitle(QString::number(shaping_.tempo().PlaybackTempo));
+    showValues();
     shaping_.BassTempoDegistir();
 }
 
 void TFormEqualizer::tbPitchChange(int position)
 {
     shaping_.tempo().PlaybackPitch = position;
-    setWindowTitle(QString::number(shaping_.tempo().PlaybackPitch));
+    showValues();
     shaping_.BassTempoDegistir();
 }
 
 void TFormEqualizer::tbFrequencyChange(int position)
 {
     shaping_.tempo().PlaybackFrequency = position * 100;
-    setWindowTitle(QString::number(shaping_.tempo().PlaybackFrequency));
+    showValues();
     shaping_.BassTempoDegistir();
 }
 
@@ -289,8 +332,44 @@ void TFormEqualizer::ResetClick()
         tempo.PlaybackFrequency = *rate;
     }
     shaping_.BassTempoDegistir();
-    setWindowTitle(QStringLiteral("Equalizer"));
+    showValues();
     unfocusControls();
+}
+
+QString TFormEqualizer::gainText(int position)
+{
+    const int db = int(playback::bandGainDb(position));
+    return (db > 0 ? QStringLiteral("+%1 dB") : QStringLiteral("%1 dB")).arg(db);
+}
+
+QString TFormEqualizer::tempoText(int percent)
+{
+    return (percent > 0 ? QStringLiteral("+%1%") : QStringLiteral("%1%")).arg(percent);
+}
+
+QString TFormEqualizer::pitchText(int semitones)
+{
+    const QString unit =
+        std::abs(semitones) == 1 ? QStringLiteral("semitone") : QStringLiteral("semitones");
+    return (semitones > 0 ? QStringLiteral("+%1 %2") : QStringLiteral("%1 %2"))
+        .arg(semitones)
+        .arg(unit);
+}
+
+QString TFormEqualizer::frequencyText(int hertz)
+{
+    // 0 stands for a rate not known yet (no track open).
+    return hertz > 0 ? QStringLiteral("%1 Hz").arg(hertz) : QString();
+}
+
+void TFormEqualizer::showValues()
+{
+    LabelGain1->setText(gainText(TrackBar1->value()));
+    LabelGain2->setText(gainText(TrackBar2->value()));
+    LabelGain3->setText(gainText(TrackBar3->value()));
+    LabelTempoValue->setText(tempoText(tbTempo->value() * 10));
+    LabelPitchValue->setText(pitchText(tbPitch->value()));
+    LabelFrequencyValue->setText(frequencyText(tbFrequency->value() * 100));
 }
 
 void TFormEqualizer::unfocusControls()

@@ -41,11 +41,17 @@ public:
     QSlider* TrackBar3;
     QSlider* TrackBar4;
     QLabel* LabelReverb; // 20 - TrackBar4's position
-    QLabel* LabelTempo;  // "Tempo:"
+    QLabel* LabelGain1;  // the bands' gains, "+3 dB"
+    QLabel* LabelGain2;
+    QLabel* LabelGain3;
+    QLabel* LabelTempo;      // "Tempo:"
+    QLabel* LabelTempoValue; // "+20%"
     QSlider* tbTempo;
-    QLabel* LabelPitch; // "Pitch:"
+    QLabel* LabelPitch;      // "Pitch:"
+    QLabel* LabelPitchValue; // "-3 semitones"
     QSlider* tbPitch;
-    QLabel* LabelFrequency; // "Frequency:"
+    QLabel* LabelFrequency;      // "Frequency:"
+    QLabel* LabelFrequencyValue; // "44100 Hz", empty while no rate is known
     QSlider* tbFrequency;
     QPushButton* Button3DRotation;
     QPushButton* ButtonEcho;
@@ -61,6 +67,12 @@ public:
 
     void ResetClick();
 
+    // The sliders' values as the window shows them beside the sliders (the caption stays).
+    static QString gainText(int position);
+    static QString tempoText(int percent);
+    static QString pitchText(int semitones);
+    static QString frequencyText(int hertz);
+
 private:
     void createControls();
     void FormCreate();
@@ -73,6 +85,7 @@ private:
     void Edit1Change(const QString& text);
     void Timer1Timer();
     void unfocusControls();
+    void showValues();
 
     SettingsStore& settings_;
     PlayerActions& actions_;

@@ -2,6 +2,7 @@
 
 #include "library/TrackSelection.h"
 #include "settings/SettingsStore.h"
+#include "ui/FixedWindow.h"
 #include "ui/NewerFileCounter.h"
 #include "ui/PlayerActions.h"
 #include "ui/SecondaryWindow.h"
@@ -12,6 +13,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -50,34 +53,37 @@ TFormLimitDate::~TFormLimitDate() = default;
 
 void TFormLimitDate::createControls()
 {
+    // Wide enough for the whole caption in the title bar; the controls take the width.
+    const int width = std::max(224, captionFitWidth(this));
+    const int inner = width - 24;
     Label1 = new QLabel(QStringLiteral("Change Date:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(12, 12, 200, 18);
+    Label1->setGeometry(12, 12, inner, 18);
     DateTimePicker1 = new QDateEdit(QDate(2000, 1, 1), this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(pickerFormat());
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setGeometry(12, 32, 200, 26);
+    DateTimePicker1->setGeometry(12, 32, inner, 26);
     Label2 = new QLabel(QStringLiteral("Number of Files:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(12, 68, 120, 18);
     Label3 = new QLabel(QStringLiteral("0"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(132, 68, 80, 18);
+    Label3->setGeometry(132, 68, inner - 120, 18);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = Label3->font();
     bold.setBold(true);
     Label3->setFont(bold);
     CheckBox1 = new QCheckBox(QStringLiteral("Enabled"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(12, 94, 200, 22);
+    CheckBox1->setGeometry(12, 94, inner, 22);
     Button1 = new QPushButton(QStringLiteral("Close"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(122, 124, 90, 28);
+    Button1->setGeometry(12 + inner - 90, 124, 90, 28);
 
     // FormResize: a margin as wide as Label1's offset right of and below the Close button.
-    setFixedSize(Label1->x() + Button1->x() + Button1->width(),
-                 Label1->y() + Button1->y() + Button1->height());
+    makeFixedWindow(this, QSize(Label1->x() + Button1->x() + Button1->width(),
+                                Label1->y() + Button1->y() + Button1->height()));
 
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormLimitDate::DateTimePicker1Change);
     connect(CheckBox1, &QCheckBox::toggled, this, &TFormLimitDate::CheckBox1Click);

@@ -2,6 +2,7 @@
 
 #include "playback/loudness/SkipLoudRule.h"
 #include "settings/SettingsStore.h"
+#include "ui/FixedWindow.h"
 #include "ui/PlayerActions.h"
 
 #include <QAction>
@@ -93,8 +94,8 @@ void TFormLoud::createControls()
 
     // Sized to its contents: the margin above the first label below the Close button too,
     // and the group's margin on both sides.
-    setFixedSize(2 * GroupBox1->x() + GroupBox1->width(),
-                 Label1->y() + Button1->y() + Button1->height());
+    makeFixedWindow(this, QSize(2 * GroupBox1->x() + GroupBox1->width(),
+                                Label1->y() + Button1->y() + Button1->height()));
 
     connect(TrackBar1, &QSlider::valueChanged, this, &TFormLoud::TrackBar1Change);
     connect(TrackBar2, &QSlider::valueChanged, this, &TFormLoud::TrackBar2Change);

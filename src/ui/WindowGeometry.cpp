@@ -2,6 +2,7 @@
 
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace velmora {
@@ -15,8 +16,21 @@ const QString kWindowState = QStringLiteral("WindowState");
 
 } // namespace
 
+bool reachableOnScreens(QRect frame, const QList<QRect>& screens)
+{
+    const int needWidth = std::min(frame.width(), 40);
+    const int needHeight = std::min(frame.height(), 20);
+    for (const QRect& screen : screens) {
+        const QRect shown = frame.intersected(screen);
+        if (shown.width() >= needWidth && shown.height() >= needHeight) {
+            return true;
+        }
+    }
+    return false;
+}
+
 StartPlacement startPlacement(const SettingsStore& settings, QSize designedOuter, QSize screenSize,
-                              QRect workArea, int frameThickness)
+                              QRect workArea, int frameThickness, const QList<QRect>& screens)
 {
     StartPlacement placement;
     if (settings.valueExists(kLeft) && settings.valueExists(kTop)) {
@@ -33,6 +47,14 @@ StartPlacement startPlacement(const SettingsStore& settings, QSize designedOuter
         placement.frame =
             QRect(QPoint(settings.readInteger(kLeft, 0), settings.readInteger(kTop, 0)), size);
         placement.maximized = settings.readString(kWindowState) == "Maximized";
+        const QList<QRect> known = screens.isEmpty() ? QList<QRect>{workArea} : screens;
+        if (!reachableOnScreens(placement.frame, known)) {
+            QRect& f = placement.frame;
+            const int right = workArea.x() + workArea.width() - f.width();
+            const int bottom = workArea.y() + workArea.height() - f.height();
+            f.moveTo(std::max(workArea.x(), std::min(f.x(), right)),
+                     std::max(workArea.y(), std::min(f.y(), bottom)));
+        }
         return placement;
     }
     // Measured from the work area's own right and bottom edges, so a panel on the left or a

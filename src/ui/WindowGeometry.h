@@ -5,6 +5,7 @@
 //
 // User-interface thread only (the settings store).
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -22,10 +23,17 @@ struct StartPlacement
 
 // With both Left and Top stored: that position, the stored Width and Height where they are
 // positive and fit the screen (else the designed size), maximised when WindowState is
-// exactly "Maximized". Otherwise the bottom-right corner of the work area, frameThickness
-// pixels in from its right and bottom edges, at the designed size.
+// exactly "Maximized". A stored place that shows too little of the window on every screen
+// (screens is the geometry of each; after a change of screens or of scale) is moved by the
+// least amount that puts the window inside the work area. Otherwise the bottom-right corner
+// of the work area, frameThickness pixels in from its right and bottom edges, at the designed
+// size.
 StartPlacement startPlacement(const SettingsStore& settings, QSize designedOuter, QSize screenSize,
-                              QRect workArea, int frameThickness);
+                              QRect workArea, int frameThickness, const QList<QRect>& screens = {});
+
+// Whether enough of frame lies on one of screens to take hold of it (a strip of at least
+// 40 x 20 pixels, or the whole window when it is smaller).
+bool reachableOnScreens(QRect frame, const QList<QRect>& screens);
 
 // After a size change: a normal window writes Left, Top, Width, Height (outer) and
 // WindowState "Normal"; a maximised one writes only WindowState "Maximized". Then the file is

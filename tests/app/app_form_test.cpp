@@ -1,5 +1,8 @@
+#include "app/FileCommands.h"
 #include "app/ListWindows.h"
+#include "app/PlayerSession.h"
 #include "app/TAppForm.h"
+#include "library/MusicLibrary.h"
 #include "settings/SettingsStore.h"
 #include "stats/StatisticsStore.h"
 #include "ui/PlayerActions.h"
@@ -16,7 +19,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -360,6 +366,27 @@ TEST_F(AppForm, TheListStatisticsAndInformationEntriesOpenTheirWindows)
     info->close();
 }
 
+// With a track playing, the box carries its tags, size and sample format.
+TEST_F(AppForm, TheInformationBoxDescribesThePlayingTrack)
+{
+    const QString song = program.filePath("Tagged Song.mp3");
+    ASSERT_TRUE(velmora::test::makeTone(
+        song, 440, 1.0, 48000, 2,
+        {"-metadata", "title=A Title", "-metadata", "artist=The Band", "-metadata", "track=7"}));
+    TAppForm form(paths());
+    form.player().library().filesChosen({song});
+    const QString text = form.fileCommands().informationText();
+    const QStringList lines = text.split('\r');
+    EXPECT_EQ(lines.value(0), "Filename: " + song);
+    EXPECT_TRUE(lines.value(2).startsWith("Size: ")) << lines.value(2).toStdString();
+    EXPECT_TRUE(lines.contains("Track: 7")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Title: A Title")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Artist: The Band")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Frequency: 48000")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Channels: 2")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Volume Boost Level: 1")) << text.toStdString();
+}
+
 namespace {
 
 // The standard error stream, caught in a file while an instance lives.
@@ -429,6 +456,40 @@ TEST_F(AppForm, StatisticsErrorsShowOneBoxThatDoesNotWait)
         << logged.constData();
     EXPECT_EQ(logged.count("message box [Velmora Music Player]: Exception raised"), 3);
     boxes.first()->close();
+}
+
+// The "DJ" submenu once TimerVoicesInitialize has run: "None", then one radio item per
+// installed voice, the stored one checked; the choices are stored at once. A long list
+// scrolls instead of spreading over the screen in columns.
+TEST_F(AppForm, TheDjMenuOffersTheInstalledVoicesAndStoresTheChoice)
+{
+    writeSettings("[Settings]\r\nDJ=1\r\n");
+    TAppForm form(paths());
+    velmora::PlayerActions& a = form.actions();
+    ASSERT_TRUE(processEventsUntil([&] { return a.DJVoice1->actions().size() > 2; }));
+    EXPECT_FALSE(form.TimerVoicesInitialize.isActive());
+    const QList<QAction*> items = a.DJVoice1->actions();
+    EXPECT_EQ(items.first(), a.DjNone1);
+    for (QAction* item : items) {
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->actionGroup(), a.DJVoiceGroup);
+        EXPECT_EQ(item->isChecked(), item == items.at(2)) << item->text().toStdString();
+    }
+    EXPECT_FALSE(items.at(1)->text().isEmpty());
+    EXPECT_FALSE(items.at(1)->text().contains('_'));
+    a.DJVoice1->popup(QPoint(0, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return a.DJVoice1->isVisible(); }));
+    const QRect screen = a.DJVoice1->screen()->availableGeometry();
+    EXPECT_LE(a.DJVoice1->height(), screen.height()) << items.size() << " items";
+    EXPECT_LT(a.DJVoice1->width(), screen.width() / 2) << "one column";
+    a.DJVoice1->hide();
+
+    items.at(3)->trigger();
+    EXPECT_TRUE(items.at(3)->isChecked());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("DJ", "absent"), "2");
+    a.DjNone1->trigger();
+    EXPECT_TRUE(a.DjNone1->isChecked());
+    EXPECT_EQ(velmora::SettingsStore(settingsPath()).readString("DJ", "absent"), "OFF");
 }
 
 int main(int argc, char** argv)

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -99,6 +101,10 @@ private slots:
     void geometrySaving();
     void placementAtStart_data();
     void placementAtStart();
+    void aPlaceOffEveryScreenComesBackOntoTheWorkArea_data();
+    void aPlaceOffEveryScreenComesBackOntoTheWorkArea();
+    void noCaptionIsCutAtTheMinimumSize_data();
+    void noCaptionIsCutAtTheMinimumSize();
     void snapToWorkArea_data();
     void snapToWorkArea();
     void screenSnapEntryAndMoves();
@@ -148,6 +154,7 @@ void ControlFormTest::layoutFollowsTheClientSize()
     QFETCH(int, picture);
     UiFixture ui;
     TControlForm& f = *ui.form;
+    f.setMinimumSize(0, 0); // the arithmetic holds below the window's minimum too
     f.resize(client);
     f.show();
     QCOMPARE(f.size(), client);
@@ -191,6 +198,7 @@ void ControlFormTest::fontIsTheLargestAtWhichEveryCaptionFits()
     QFETCH(bool, favourite);
     UiFixture ui;
     TControlForm& f = *ui.form;
+    f.setMinimumSize(0, 0); // the rule holds below the window's minimum too
     f.resize(client);
     f.show();
     if (favourite) {
@@ -463,6 +471,7 @@ void ControlFormTest::wheelRules()
     UiFixture ui;
     TControlForm& f = *ui.form;
     showActive(&f);
+    f.setMinimumSize(0, 0); // the wheel's arithmetic on a window below its minimum
     const QSize frame = f.frameGeometry().size() - f.size();
     f.resize(QSize(101, 160) - frame);
     QTRY_COMPARE(f.frameGeometry().size(), QSize(101, 160));
@@ -697,6 +706,74 @@ void ControlFormTest::placementAtStart()
     QCOMPARE(ui.form->windowState().testFlag(Qt::WindowMaximized), maximized);
     if (!maximized) {
         QCOMPARE(ui.form->frameGeometry(), frame);
+    }
+}
+
+void ControlFormTest::aPlaceOffEveryScreenComesBackOntoTheWorkArea_data()
+{
+    QTest::addColumn<QPoint>("saved");
+    QTest::addColumn<QPoint>("placed");
+    // Two screens side by side; the first one's work area leaves a 40-pixel panel below.
+    QTest::newRow("on the second screen") << QPoint(2000, 100) << QPoint(2000, 100);
+    QTest::newRow("half on the first screen") << QPoint(1700, 500) << QPoint(1700, 500);
+    QTest::newRow("right of every screen") << QPoint(5000, 100) << QPoint(1540, 100);
+    QTest::newRow("above every screen") << QPoint(100, -500) << QPoint(100, 0);
+    QTest::newRow("left and below") << QPoint(-3000, 4000) << QPoint(0, 880);
+    QTest::newRow("a sliver in a corner") << QPoint(1900, 1070) << QPoint(1540, 880);
+}
+
+void ControlFormTest::aPlaceOffEveryScreenComesBackOntoTheWorkArea()
+{
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, placed);
+    UiFixture ui({"Left=" + QString::number(saved.x()), "Top=" + QString::number(saved.y()),
+                  "Width=380", "Height=160"});
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const StartPlacement placement = startPlacement(ui.settings, QSize(380, 160), QSize(1920, 1080),
+                                                    QRect(0, 0, 1920, 1040), 4, screens);
+    QCOMPARE(placement.frame, QRect(placed, QSize(380, 160)));
+}
+
+void ControlFormTest::noCaptionIsCutAtTheMinimumSize_data()
+{
+    QTest::addColumn<bool>("favourite");
+    QTest::newRow("Add to Favorites") << false;
+    QTest::newRow("Remove from Favorites") << true;
+}
+
+// The window does not shrink below the size at which every caption, at 8 points beside its
+// picture, still fits its button with the style's padding; one pixel less cuts one.
+void ControlFormTest::noCaptionIsCutAtTheMinimumSize()
+{
+    QFETCH(bool, favourite);
+    UiFixture ui;
+    TControlForm& f = *ui.form;
+    if (favourite) {
+        ui.state.setFavoriteCaption(PlayerActions::removeFromFavoritesCaption());
+    }
+    const QSize minimum = f.minimumClientSize();
+    QCOMPARE(f.minimumSize(), minimum);
+    QVERIFY(minimum.width() > 199 && minimum.height() > 76); // where captions were cut
+    QVERIFY(minimum.width() <= TControlForm::kDesignedClientSize.width());
+    QVERIFY(minimum.height() <= TControlForm::kDesignedClientSize.height());
+    f.show();
+    f.resize(100, 50);
+    QCOMPARE(f.size(), minimum);
+    for (QPushButton* b : f.findChildren<QPushButton*>()) {
+        if (b == f.Button2) {
+            continue; // hidden; shares Button1's place
+        }
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.icon = b->icon();
+        option.iconSize = b->iconSize();
+        const QSize text = QFontMetrics(b->font()).size(Qt::TextShowMnemonic, b->text());
+        const QSize contents(text.width() + b->iconSize().width() + 4,
+                             std::max(text.height(), b->iconSize().height()));
+        const QSize needed =
+            b->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, b);
+        QVERIFY2(needed.width() <= b->width() && needed.height() <= b->height(),
+                 qPrintable(b->text()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "playback/SoundShaping.h"
 #include "playback/loudness/SkipLoudRule.h"
 #include "settings/SettingsStore.h"
+#include "ui/FixedWindow.h"
 #include "ui/NewerFileCounter.h"
 #include "ui/TFormEqualizer.h"
 #include "ui/TFormLimitDate.h"
@@ -91,6 +92,9 @@ private slots:
     void limitDateCountsNewerFilesInHundreds();
     void limitDateOffersEnabledOnlyAfterANewerFile();
     void limitDatePickerWritesTheLimitAndSwitchesTheRuleOff();
+    void fixedWindowsShowTheirWholeCaptionAndNoMaximiseBox();
+    void aVerticalSliderFillsFromTheBottom_data();
+    void aVerticalSliderFillsFromTheBottom();
 };
 
 void SoundWindowsTest::equalizerShowsTheStoredSettings()
@@ -177,23 +181,34 @@ void SoundWindowsTest::equalizerSlidersWriteTheSettingsAndCaption()
         QCOMPARE(f.reloaded().readInteger(b.key), b.value);
     }
     QCOMPARE(eq->LabelReverb->text(), QString("14"));
+    QCOMPARE(eq->LabelGain1->text(), QString("+15 dB"));
+    QCOMPARE(eq->LabelGain2->text(), QString("-7 dB"));
+    QCOMPARE(eq->LabelGain3->text(), QString("-15 dB"));
     QCOMPARE(eq->windowTitle(), QString("Equalizer"));
 
+    // Each slider shows its value beside it; the caption stays "Equalizer".
     const struct
     {
         QSlider* slider;
         int position;
-        const char* caption;
+        QLabel* label;
+        const char* shown;
         int playback::TempoState::*field;
         int value;
     } tempo[] = {
-        {eq->tbTempo, -3, "-30", &playback::TempoState::PlaybackTempo, -30},
-        {eq->tbPitch, 12, "12", &playback::TempoState::PlaybackPitch, 12},
-        {eq->tbFrequency, 300, "30000", &playback::TempoState::PlaybackFrequency, 30000},
+        {eq->tbTempo, -3, eq->LabelTempoValue, "-30%", &playback::TempoState::PlaybackTempo, -30},
+        {eq->tbTempo, 2, eq->LabelTempoValue, "+20%", &playback::TempoState::PlaybackTempo, 20},
+        {eq->tbPitch, 12, eq->LabelPitchValue, "+12 semitones",
+         &playback::TempoState::PlaybackPitch, 12},
+        {eq->tbPitch, -1, eq->LabelPitchValue, "-1 semitone", &playback::TempoState::PlaybackPitch,
+         -1},
+        {eq->tbFrequency, 300, eq->LabelFrequencyValue, "30000 Hz",
+         &playback::TempoState::PlaybackFrequency, 30000},
     };
     for (const auto& t : tempo) {
         t.slider->setValue(t.position);
-        QCOMPARE(eq->windowTitle(), QString(t.caption));
+        QCOMPARE(eq->windowTitle(), QString("Equalizer"));
+        QCOMPARE(t.label->text(), QString(t.shown));
         QCOMPARE(shaping.tempo().*t.field, t.value);
     }
     // Tempo and pitch live for the run only.
@@ -532,6 +547,65 @@ void SoundWindowsTest::limitDatePickerWritesTheLimitAndSwitchesTheRuleOff()
     QVERIFY(selection.skipOldRule().SkipOldEnabled());
     QCOMPARE(host.started, QStringList({a, b}));
     delete window;
+}
+
+void SoundWindowsTest::fixedWindowsShowTheirWholeCaptionAndNoMaximiseBox()
+{
+    UiFixture f;
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
+    QTimer timer;
+    playback::SkipLoudRule rule(f.settings, {});
+    library::test::FakeHost host;
+    library::Favorites favorites(f.dir.filePath("favorites.txt"));
+    library::TrackSelection selection(host, f.settings, favorites);
+    const QList<QWidget*> windows{new TFormEqualizer(f.settings, f.actions, shaping),
+                                  new TFormLoud(f.settings, f.actions, timer, rule),
+                                  new TFormLimitDate(f.settings, f.actions, selection)};
+    for (QWidget* w : windows) {
+        const Qt::WindowFlags flags = w->windowFlags();
+        QVERIFY2(!flags.testFlag(Qt::WindowMaximizeButtonHint), qPrintable(w->windowTitle()));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) &&
+                flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY2(w->width() >= captionFitWidth(w), qPrintable(w->windowTitle()));
+        delete w;
+    }
+}
+
+void SoundWindowsTest::aVerticalSliderFillsFromTheBottom_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("reverb off") << 20 << false;
+    QTest::newRow("reverb full") << 0 << true;
+}
+
+// The reverb slider stands at the bottom when off: its groove shows no fill then, and is
+// filled from the bottom up to the handle as the reverb grows.
+void SoundWindowsTest::aVerticalSliderFillsFromTheBottom()
+{
+    QFETCH(int, position);
+    QFETCH(bool, filled);
+    UiFixture f;
+    EffectSwitches switches(f.actions);
+    playback::SoundShaping shaping(f.settings, switches);
+    auto* eq = new TFormEqualizer(f.settings, f.actions, shaping);
+    QPalette marked = eq->TrackBar4->palette();
+    marked.setColor(QPalette::Highlight, QColor(255, 0, 255));
+    eq->TrackBar4->setPalette(marked);
+    eq->TrackBar4->setValue(position);
+    const QImage shot = eq->TrackBar4->grab().toImage();
+    // The groove runs down the middle; the tick marks beside it may take the colour too.
+    int magenta = 0;
+    const int x = shot.width() / 2;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        magenta += c.red() > 150 && c.blue() > 150 && c.green() < 100;
+    }
+    QCOMPARE(magenta > shot.height() / 2, filled);
+    delete eq;
 }
 
 QTEST_MAIN(SoundWindowsTest)

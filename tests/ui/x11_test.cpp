@@ -340,6 +340,7 @@ void X11Test::screenshots()
     }
     ui.state.setCaption(QStringLiteral("[01:05] Tom & Jerry.mp3"));
     ui.form->move(40, 40);
+    ui.form->setMinimumSize(0, 0); // the small picture shows the layout below the minimum
     ui.form->resize(client);
     ui.form->showForm();
     QVERIFY(QTest::qWaitForWindowExposed(ui.form.get()));

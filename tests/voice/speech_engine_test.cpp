@@ -236,10 +236,11 @@ TEST_F(SpeechHeard, SpeechIsMixedOverTheMusicWithoutLoweringIt)
         const std::vector<double> part(heard.begin() + at, heard.begin() + at + block);
         const bool speech = test::bandDb(part, rate, 1000, 4000) > -45;
         speechBlocks += speech;
-        // Speech adds its own energy around 440 Hz; lowering the music would take it away.
+        // Speech has energy of its own around 440 Hz, in or out of phase with the tone, so
+        // blocks with speech are judged looser; ducking would take 6 dB or more away.
         const double toneDb = test::bandDb(part, rate, 400, 480);
         const double expected = 20 * std::log10(0.35 / std::sqrt(2.0));
-        EXPECT_GT(toneDb, expected - 1.0) << "block at " << at;
+        EXPECT_GT(toneDb, expected - 3.0) << "block at " << at;
         if (!speech) {
             EXPECT_NEAR(toneDb, expected, 1.0) << "block at " << at;
         }
