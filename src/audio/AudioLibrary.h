@@ -258,7 +258,9 @@ std::string channelTags(Handle channel, const std::string& format);
 // null and wav outputs a software gain in the mixer. False without init().
 bool outputVolumeSupported();
 // Left volume in the low word, right in the high word, 0..65535 each (linear).
-// Blocks on a round trip to the sound server.
+// Setting blocks on a round trip to the sound server. Reading costs none on PulseAudio: the
+// output follows the server's change events for its stream, so a change made in the
+// desktop's mixer is read once its event has arrived (milliseconds later).
 bool getOutputVolume(uint32_t& leftRight);
 bool setOutputVolume(uint32_t leftRight);
 

@@ -82,6 +82,9 @@ std::unique_ptr<SynthInstance> SoundFontCache::create(const std::string& fontPat
     fluid_settings_t* s = instance->settings_;
     fluid_settings_setnum(s, "synth.sample-rate", double(rate));
     fluid_settings_setint(s, "synth.cpu-cores", 1);
+    // The synthesizer's own default (0.2) leaves a General MIDI song some 15-30 dB below
+    // other music; at 1.0 a full arrangement peaks a few dB under full scale.
+    fluid_settings_setnum(s, "synth.gain", 1.0);
     fluid_settings_setint(s, "synth.lock-memory", 0);
     // A reset does not bring the reverb and chorus back to their first state, so a song
     // restarted for a seek (or the next song on a reused synthesizer) would not sound as

@@ -1,6 +1,7 @@
 // Threads: see Engine.h. init()/free() on the UI thread; run() is the update thread.
 #include "Engine.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmora::audio::engine {
@@ -9,7 +10,8 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
+constexpr int64_t kBudgetFrames = 8820;  // output frames one voice produces per turn
+constexpr double kIdleNapSeconds = 0.25; // nothing to make: a control call wakes the thread
 
 } // namespace
 
@@ -217,6 +219,7 @@ void Engine::run()
     snapshot.reserve(Mixer::kSlots);
     std::unique_lock lock(mutex_);
     while (running_) {
+        const uint64_t wakesSeen = wakes_.load(std::memory_order_acquire);
         snapshot.assign(playing_.begin(), playing_.end());
         const auto now = std::chrono::steady_clock::now();
         for (auto it = fading_.begin(); it != fading_.end();) {
@@ -240,11 +243,13 @@ void Engine::run()
         dying.clear(); // decoders close outside the lock
         bool busy = false;
         bool endNear = false;
+        double nap = kIdleNapSeconds;
         for (const Playing& p : snapshot) {
             Voice& voice = *p.channel->voice;
             if (voice.wantsData()) {
                 busy |= voice.produce(kBudgetFrames) > 0;
             }
+            nap = std::min(nap, voice.secondsUntilWanted(kIdleNapSeconds));
         }
         for (const Playing& p : snapshot) {
             fireSyncs(p.channel, p.handle);
@@ -253,10 +258,16 @@ void Engine::run()
         endNear |= fadingNow;
         snapshot.clear();
         lock.lock();
-        // Rings hold 0.25 to 0.4 s, so an 80 ms nap is safe; an end about to be heard is
-        // watched every 5 ms so its sync is on time. Control calls wake the thread at once.
+        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.25 to
+        // 0.4 s); an end about to be heard is watched every 5 ms so its sync is on time.
+        // Control calls wake the thread at once.
         if (!busy && running_) {
-            wakeup_.wait_for(lock, std::chrono::milliseconds(endNear ? 5 : 80));
+            const auto sleep = endNear ? std::chrono::microseconds(5000)
+                                       : std::chrono::microseconds(
+                                             std::clamp<int64_t>(int64_t(nap * 1e6), 2000, 250000));
+            wakeup_.wait_for(lock, sleep, [&] {
+                return !running_ || wakes_.load(std::memory_order_acquire) != wakesSeen;
+            });
         }
     }
 }

@@ -121,7 +121,11 @@ public:
     bool startVoice(Handle h, const std::shared_ptr<ChannelObject>& c);
     // Releases a channel and what goes with it; the source too when its tempo stream owns it.
     void releaseChannel(Handle h);
-    void wake() { wakeup_.notify_one(); }
+    void wake()
+    {
+        wakes_.fetch_add(1, std::memory_order_acq_rel);
+        wakeup_.notify_one();
+    }
 
 private:
     Engine() = default;
@@ -161,6 +165,7 @@ private:
     std::thread::id threadId_;
     std::atomic<bool> running_{false};
     std::condition_variable wakeup_;
+    std::atomic<uint64_t> wakes_{0}; // a wake that comes while the thread works is not lost
 };
 
 } // namespace velmora::audio::engine

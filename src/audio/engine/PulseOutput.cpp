@@ -191,16 +191,19 @@ public:
                 g_live = nullptr;
             }
         }
+        // The events first: the stream's own removal must not reach a callback that asks
+        // the stream for its index.
+        if (connection_.ready()) {
+            Connection::Lock lock(connection_);
+            pa_context_set_subscribe_callback(connection_.context(), nullptr, nullptr);
+        }
         if (stream_) {
             Connection::Lock lock(connection_);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
-        }
-        if (connection_.ready()) {
-            Connection::Lock lock(connection_);
-            pa_context_set_subscribe_callback(connection_.context(), nullptr, nullptr);
+            stream_ = nullptr;
         }
     }
 
@@ -237,7 +240,9 @@ public:
         attr.maxlength = uint32_t(-1);
         attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
         attr.prebuf = uint32_t(-1);
-        attr.minreq = 25 * bytesPerMs;
+        // Asked for half the buffer at a time: 20 wake-ups a second, and 50 ms still queued
+        // when one is late.
+        attr.minreq = 50 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
@@ -259,11 +264,13 @@ public:
         pa_context_set_subscribe_callback(connection_.context(), &PulseOutput::onEvent, this);
         pa_operation* op = pa_context_subscribe(
             connection_.context(),
-            pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+            pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                                   PA_SUBSCRIPTION_MASK_SINK_INPUT),
             nullptr, nullptr);
         if (op) {
             pa_operation_unref(op);
         }
+        refreshVolume(connection_.context());
         std::lock_guard live(g_liveMutex);
         g_live = this;
         return true;
@@ -283,6 +290,10 @@ public:
 
     bool getVolume(uint32_t& leftRight) override
     {
+        if (volumeKnown_.load(std::memory_order_acquire)) {
+            leftRight = volume_.load(std::memory_order_acquire);
+            return true;
+        }
         Connection::Lock lock(connection_);
         struct Query
         {
@@ -303,9 +314,7 @@ public:
         if (!query.ok || query.volume.channels == 0) {
             return false;
         }
-        const pa_volume_t left = query.volume.values[0];
-        const pa_volume_t right = query.volume.values[query.volume.channels > 1 ? 1 : 0];
-        leftRight = toWord(left) | (toWord(right) << 16);
+        leftRight = toWords(query.volume);
         return true;
     }
 
@@ -328,6 +337,9 @@ public:
         };
         connection_.finish(pa_context_set_sink_input_volume(
             connection_.context(), pa_stream_get_index(stream_), &volume, callback, &result));
+        if (result.ok) {
+            volume_.store(toWords(volume), std::memory_order_release);
+        }
         return result.ok;
     }
 
@@ -342,6 +354,27 @@ private:
     {
         return uint32_t(
             std::min<uint64_t>(65535, (uint64_t(v) * 65535 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+    }
+    static uint32_t toWords(const pa_cvolume& v)
+    {
+        const pa_volume_t left = v.values[0];
+        const pa_volume_t right = v.values[v.channels > 1 ? 1 : 0];
+        return toWord(left) | (toWord(right) << 16);
+    }
+    // Main-loop thread: asks the server for the stream's volume and keeps the answer.
+    void refreshVolume(pa_context* context)
+    {
+        auto callback = [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* self = static_cast<PulseOutput*>(data);
+            if (eol == 0 && info && info->volume.channels > 0) {
+                self->volume_.store(toWords(info->volume), std::memory_order_release);
+                self->volumeKnown_.store(true, std::memory_order_release);
+            }
+        };
+        if (pa_operation* op = pa_context_get_sink_input_info(context, pa_stream_get_index(stream_),
+                                                              callback, this)) {
+            pa_operation_unref(op);
+        }
     }
     static pa_volume_t fromWord(uint32_t w)
     {
@@ -378,12 +411,18 @@ private:
         self->stampNs_.store(nowNs(), std::memory_order_release);
     }
 
-    static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t,
+    static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
                         void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+            if (self->stream_ && index == pa_stream_get_index(self->stream_)) {
+                self->refreshVolume(context);
+            }
+            return;
+        }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->changes_.fetch_add(1);
@@ -411,6 +450,10 @@ private:
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};
     std::atomic<uint32_t> changes_{0};
+    // The stream's volume as the server last told it (left word low, right word high); kept
+    // up to date from the server's change events, so reading it costs no round trip.
+    std::atomic<uint32_t> volume_{0};
+    std::atomic<bool> volumeKnown_{false};
 };
 
 // Runs `f(Connection&)` with the lock held, on the open output's connection or a short-lived

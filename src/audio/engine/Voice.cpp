@@ -138,6 +138,24 @@ bool Voice::wantsData() const
     return more && ring_.writable() > 0;
 }
 
+double Voice::secondsUntilWanted(double idle) const
+{
+    if (!started_.load(std::memory_order_acquire) ||
+        state_.load(std::memory_order_relaxed) != int(ActiveState::Playing)) {
+        return idle; // a control call wakes the update thread
+    }
+    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
+        return 0;
+    }
+    if ((producerFinished_.load(std::memory_order_relaxed) && producerPending_.empty()) ||
+        producerStarved_.load(std::memory_order_relaxed)) {
+        return idle; // a push of data wakes it
+    }
+    // Top the ring up once kRefillSeconds are free, so each wake-up does a worthwhile amount.
+    const int64_t missing = int64_t(kRefillSeconds * outRate_) - ring_.writable();
+    return missing <= 0 ? 0 : double(missing) / outRate_;
+}
+
 void Voice::producerSeek(uint32_t request)
 {
     int64_t target;

@@ -64,6 +64,9 @@ public:
     // Update thread. Produces up to `budget` output frames; returns the frames written.
     int64_t produce(int64_t budget);
     bool wantsData() const;
+    // Update thread: how long the producer may sleep before this voice wants topping up (0:
+    // now). A voice with nothing to make answers `idle`.
+    double secondsUntilWanted(double idle) const;
     // Output frames at which a pass's end was mixed (oldest first).
     const int64_t* heardEnd() const { return heardEnds_.front(); }
     // Whether an end has been queued for mixing (the update thread then watches closely).

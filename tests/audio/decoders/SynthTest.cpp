@@ -265,6 +265,25 @@ TEST(MidiDecoder, SoundFontIsLoadedOnceAndAMissingOneFallsBack)
     EXPECT_GT(velmora::test::rmsDb(mono(all, 2, 4410, 8820)), -40.0) << "default font plays";
 }
 
+// A piano chord at a common velocity through the default font sounds at a level music files
+// have (the synthesizer's own default gain left it some 15-30 dB lower), without clipping.
+TEST(MidiDecoder, AGeneralMidiChordSoundsAtTheLevelOfOtherMusic)
+{
+    velmora::test::MidiSong song;
+    song.program = 0; // acoustic grand piano
+    for (const int key : {60, 64, 67}) {
+        song.notes.push_back({0, 960, key, 90});
+    }
+    song.endTick = 1440;
+    const std::string path = writeFixture("chord.mid", velmora::test::standardMidiFile(song));
+    OpenResult opened = openDecoder(path, DecoderFamily::Midi);
+    ASSERT_EQ(opened.error, Error::Ok);
+    const auto all = decodeRest(*opened.decoder);
+    const std::vector<double> chord = mono(all, 2, 2205, 22050); // 50 ms to 550 ms
+    EXPECT_GT(velmora::test::rmsDb(chord), -28.0);
+    EXPECT_LT(velmora::test::peak(chord), 0.99);
+}
+
 TEST(SynthDecoders, BadFilesGiveFormatErrors)
 {
     const QByteArray noise = QByteArray(4096, '\x5a');

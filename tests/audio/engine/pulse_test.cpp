@@ -119,7 +119,11 @@ TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)
     const QString index = QString::fromUtf8(server->pactl({"list", "short", "sink-inputs"}).output)
                               .section('\t', 0, 0);
     ASSERT_EQ(server->pactl({"set-sink-input-volume", index, "50%", "25%"}).exitCode, 0);
+    // It arrives as the server's change event, without a query of the program's own.
     uint32_t lr = 0;
+    for (int i = 0; i < 100 && getOutputVolume(lr) && (lr & 0xFFFF) == 65535; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
     ASSERT_TRUE(getOutputVolume(lr));
     EXPECT_NEAR(double(lr & 0xFFFF), 32767.5, 1.0);
     EXPECT_NEAR(double(lr >> 16), 16383.75, 1.0);
