@@ -1,7 +1,7 @@
 // The player on a real (private) session bus: the MPRIS remote called from another connection,
 // and the balloons sent to a notification server on the bus.
 
-#include "PrivateSessionBus.h"
+#include "BusTestMain.h"
 #include "UiFixture.h"
 
 #include "ui/DesktopNotifier.h"
@@ -461,15 +461,8 @@ void DbusTest::withoutAServerTheTrayShowsTheBalloon()
 
 int main(int argc, char* argv[])
 {
-    velmora::test::PrivateSessionBus bus;
-    if (!bus.started()) {
-        return 1;
-    }
-    privateBus = &bus;
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Music Player"));
-    DbusTest test;
-    return QTest::qExec(&test, argc, argv);
+    return velmora::test::runOnPrivateBus<DbusTest>(argc, argv, privateBus,
+                                                    QStringLiteral("Velmora Music Player"));
 }
 
 #include "dbus_test.moc"

@@ -2,8 +2,8 @@
 // ShowItems reached from the list window's popup, the folder opened when no file manager
 // answers, and the addresses the browser is given.
 
+#include "BusTestMain.h"
 #include "ListWindowFixtures.h"
-#include "PrivateSessionBus.h"
 
 #include "platform/DesktopOpen.h"
 #include "platform/DesktopServices.h"
@@ -145,14 +145,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    velmora::test::PrivateSessionBus bus;
-    if (!bus.started()) {
-        return 1;
-    }
-    privateBus = &bus;
-    QApplication app(argc, argv);
-    DesktopServicesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return velmora::test::runOnPrivateBus<DesktopServicesTest>(argc, argv, privateBus);
 }
 
 #include "desktop_services_test.moc"

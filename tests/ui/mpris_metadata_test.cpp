@@ -3,7 +3,7 @@
 // file) and the volume in the slider's steps.
 
 #include "BusClient.h"
-#include "PrivateSessionBus.h"
+#include "BusTestMain.h"
 #include "Tools.h"
 #include "UiFixture.h"
 
@@ -343,14 +343,7 @@ void MprisMetadataTest::volumeMovesTheSliderInWholeSteps()
 
 int main(int argc, char* argv[])
 {
-    velmora::test::PrivateSessionBus bus;
-    if (!bus.started()) {
-        return 1;
-    }
-    privateBus = &bus;
-    QApplication app(argc, argv);
-    MprisMetadataTest test;
-    return QTest::qExec(&test, argc, argv);
+    return velmora::test::runOnPrivateBus<MprisMetadataTest>(argc, argv, privateBus);
 }
 
 #include "mpris_metadata_test.moc"

@@ -3,8 +3,8 @@
 // music list, in list order, in shuffle, and on the media-player engine.
 
 #include "BusClient.h"
+#include "BusTestMain.h"
 #include "PlayerFixture.h"
-#include "PrivateSessionBus.h"
 
 #include "ui/MprisService.h"
 
@@ -110,14 +110,7 @@ void RemoteCapabilitiesTest::theMediaPlayerEngineSeeksOnceLoaded()
 
 int main(int argc, char* argv[])
 {
-    velmora::test::PrivateSessionBus bus;
-    if (!bus.started()) {
-        return 1;
-    }
-    privateBus = &bus;
-    QApplication app(argc, argv);
-    RemoteCapabilitiesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return velmora::test::runOnPrivateBus<RemoteCapabilitiesTest>(argc, argv, privateBus);
 }
 
 #include "remote_capabilities_test.moc"
