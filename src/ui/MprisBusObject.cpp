@@ -171,9 +171,12 @@ QDBusMessage MprisBusObject::call(const QDBusMessage& message) const
             if (!matches) {
                 continue;
             }
+            // The type names must outlive the call: invoke() reads them to check the arguments.
+            QByteArray typeNames[3];
             QGenericArgument a[3];
             for (int k = 0; k < args.size() && k < 3; ++k) {
-                a[k] = QGenericArgument(m.parameterTypeName(k).constData(), args[k].constData());
+                typeNames[k] = m.parameterTypeName(k);
+                a[k] = QGenericArgument(typeNames[k].constData(), args[k].constData());
             }
             if (args.size() > 3 || !m.invoke(adaptor, Qt::DirectConnection, a[0], a[1], a[2])) {
                 return message.createErrorReply(QDBusError::InternalError,
