@@ -223,7 +223,8 @@ void TControlForm::connectCommands()
         {Button6, actions_.Next1},   {ButtonFav, actions_.AddtoFavorites1},
     };
     for (const auto& [button, action] : commands) {
-        connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+        // A named copy: clang before 16 cannot capture a structured binding.
+        connect(button, &QPushButton::clicked, action, [target = action] { target->trigger(); });
     }
     connect(ButtonSel, &QPushButton::clicked, this, &TControlForm::ButtonSelClick);
     connect(SelectDirectory1, &QAction::triggered, actions_.SelectSource1,
