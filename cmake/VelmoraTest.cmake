@@ -18,11 +18,12 @@ function(velmora_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     # The unit and widget tests are what the sanitizer build runs: velmora_sanitizer_tests
-    # builds just those.
+    # builds just those, and the program folder they look at (one test checks that it holds
+    # the program).
     if(T_KIND STREQUAL "unit" OR T_KIND STREQUAL "widget")
         if(NOT TARGET velmora_sanitizer_tests)
             add_custom_target(velmora_sanitizer_tests)
-            add_dependencies(velmora_sanitizer_tests velmora_program_files)
+            add_dependencies(velmora_sanitizer_tests velmora velmora_program_files)
         endif()
         add_dependencies(velmora_sanitizer_tests ${name})
     endif()
