@@ -359,6 +359,20 @@ public:
 
     uint32_t deviceChanges() const override { return changes_.load(); }
 
+    // With the main-loop lock held: the default output's name, asked from the server again
+    // only after it reported a change of outputs or of its settings (the device watch asks
+    // every second).
+    std::string defaultName()
+    {
+        if (!nameKnown_ || nameSeen_ != outputEvents_) {
+            const uint32_t seen = outputEvents_; // an event during the queries asks again
+            defaultName_ = describe(connection_.sinks(), connection_.defaultSink());
+            nameSeen_ = seen;
+            nameKnown_ = true;
+        }
+        return defaultName_;
+    }
+
     // With the main-loop lock held.
     Connection& connection() { return connection_; }
 
@@ -476,6 +490,9 @@ private:
             }
             return;
         }
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++self->outputEvents_;
+        }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->changes_.fetch_add(1);
@@ -506,6 +523,11 @@ private:
     pa_operation* timingAsked_ = nullptr; // main-loop thread
     static constexpr int64_t kTimingEveryNs = 1000000000;
     std::atomic<uint32_t> changes_{0};
+    // Main-loop lock: the default output's name and the count of events it was asked after.
+    uint32_t outputEvents_ = 0;
+    uint32_t nameSeen_ = 0;
+    bool nameKnown_ = false;
+    std::string defaultName_;
     // The stream's volume as the server last told it (left word low, right word high); kept
     // up to date from the server's change events, so reading it costs no round trip.
     std::atomic<uint32_t> volume_{0};
@@ -555,6 +577,13 @@ std::vector<std::string> pulseSinkNames()
 
 std::string pulseDefaultSinkName()
 {
+    {
+        std::lock_guard live(g_liveMutex);
+        if (g_live) {
+            Connection::Lock lock(g_live->connection());
+            return g_live->defaultName();
+        }
+    }
     return withConnection([](Connection& c) { return describe(c.sinks(), c.defaultSink()); });
 }
 
