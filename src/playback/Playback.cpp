@@ -233,6 +233,7 @@ void Playback::Play()
     }
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
 }
 
 void Playback::Pause()
@@ -269,6 +270,7 @@ void Playback::Stop()
     }
     host_.showPlayState(false);
     paused_ = true;
+    stopped_ = true;
 }
 
 void Playback::Rewind()
@@ -399,6 +401,7 @@ bool Playback::selectEngine(EngineKind engine)
     // The reopened file plays, so the buttons and the paused flag say so.
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
     settings_.writeString(QStringLiteral("Engine"), engine == EngineKind::Bass
                                                         ? QStringLiteral("Bass")
                                                         : QStringLiteral("MPlayer"));
