@@ -221,10 +221,20 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsRuntimeDependencies)
     }
     EXPECT_EQ(files.size(), 12) << files.join('\n').toStdString();
 
+    // The program goes without its debugging data (many times its size).
+    const ToolResult unpacked = runTool("dpkg-deb", {"-x", deb, out.filePath("root")});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output.toStdString();
+    const ToolResult sections = runTool("readelf", {"-S", out.filePath("root/usr/bin/velmora")});
+    ASSERT_EQ(sections.exitCode, 0) << sections.output.toStdString();
+    EXPECT_TRUE(sections.output.contains(".text"));
+    EXPECT_FALSE(sections.output.contains(".debug_info"));
+
     auto field = [&deb](const char* name) {
         return QString::fromUtf8(runTool("dpkg-deb", {"--field", deb, name}).output.trimmed());
     };
     EXPECT_EQ(field("Package"), "velmora");
+    // The text as written: a CMake list would have joined its lines with ';'.
+    EXPECT_FALSE(field("Description").contains(';')) << field("Description").toStdString();
     EXPECT_EQ(field("Architecture"), "amd64");
     const QString depends = field("Depends");
     // The libraries the program links, as dpkg-shlibdeps names their packages, and what it
