@@ -438,8 +438,10 @@ void Playback::UnloadBass()
 void Playback::applyVolume(int slider, ChannelMode mode)
 {
     const VolumeWords words = OutputVolume::apply(slider, mode);
-    // The media player has an output of its own, with one volume for both sides.
-    media_.setVolume(float(std::max(words.left, words.right)) / 65535.0f);
+    // The media player's own stream gets the per-side volume at the sound server; without a
+    // server only its own volume is left, one for both sides.
+    const bool atServer = OutputVolume::applyToOtherStreams(words);
+    media_.setVolume(atServer ? 1.0f : float(std::max(words.left, words.right)) / 65535.0f);
 }
 
 } // namespace velmora::playback
