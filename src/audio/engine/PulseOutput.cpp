@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <unistd.h>
+#include <utility>
 
 namespace velmora::audio::engine {
 
@@ -164,6 +167,61 @@ private:
     bool ready_ = false;
 };
 
+// 65535 is the full volume (100 % in the desktop's mixer); the scale is linear.
+pa_volume_t fromWord(uint32_t w)
+{
+    return pa_volume_t((uint64_t(w) * PA_VOLUME_NORM + 32767) / 65535);
+}
+
+// A left/right pair of volume words (left in the low word) spread over a stream's channels:
+// the left-side positions get the left word, the right-side ones the right word, the rest
+// (mono, centre, bass) the louder of the two.
+pa_cvolume sideVolume(uint32_t leftRight, const pa_channel_map& map)
+{
+    const pa_volume_t left = fromWord(leftRight & 0xFFFF);
+    const pa_volume_t right = fromWord(leftRight >> 16);
+    pa_cvolume volume;
+    pa_cvolume_init(&volume);
+    volume.channels = uint8_t(std::clamp<unsigned>(map.channels, 1, PA_CHANNELS_MAX));
+    for (unsigned i = 0; i < volume.channels; ++i) {
+        switch (map.map[i]) {
+        case PA_CHANNEL_POSITION_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_REAR_LEFT:
+        case PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER:
+        case PA_CHANNEL_POSITION_SIDE_LEFT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_TOP_REAR_LEFT:
+            volume.values[i] = left;
+            break;
+        case PA_CHANNEL_POSITION_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_REAR_RIGHT:
+        case PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER:
+        case PA_CHANNEL_POSITION_SIDE_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_REAR_RIGHT:
+            volume.values[i] = right;
+            break;
+        default:
+            volume.values[i] = std::max(left, right);
+            break;
+        }
+    }
+    return volume;
+}
+
+// Whether a stream at the server was opened by this process (on this machine).
+bool ownProcess(const pa_proplist* properties)
+{
+    static const std::string pid = std::to_string(::getpid());
+    static const std::string host = [] {
+        char name[256] = {};
+        return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+    }();
+    const char* streamPid = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
+    const char* streamHost = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_HOST);
+    return streamPid && pid == streamPid && (!streamHost || host.empty() || host == streamHost);
+}
+
 std::string describe(const std::vector<Sink>& sinks, const std::string& name)
 {
     for (const Sink& s : sinks) {
@@ -200,7 +258,12 @@ public:
         if (stream_) {
             Connection::Lock lock(connection_);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (timingAsked_) {
+                pa_operation_cancel(timingAsked_);
+                pa_operation_unref(std::exchange(timingAsked_, nullptr));
+            }
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
@@ -235,17 +298,22 @@ public:
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
+        // Pause, Stop and a seek are heard once the queue ahead has played: 50 to 150 ms.
+        attr.tlength = 150 * bytesPerMs;
         attr.prebuf = uint32_t(-1);
-        // Asked for half the buffer at a time: 20 wake-ups a second, and 50 ms still queued
-        // when one is late.
-        attr.minreq = 50 * bytesPerMs;
+        // Asked for 100 ms at a time: ten write callbacks a second (each costs two wake-ups of
+        // this process, the request and the server's release of the block), and 50 ms still
+        // queued when one is late.
+        attr.minreq = 100 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        // No automatic timing updates: libpulse would ask the server for them several times
+        // after each write (each reply a wake-up of this process); onWrite asks once a
+        // second, and the clock interpolates in between.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, sinkName, &attr, flags, nullptr, nullptr) < 0) {
             error = Error::Start;
             return false;
@@ -284,6 +352,9 @@ public:
         if (stamp == 0) {
             return 0;
         }
+        if (!running_.load(std::memory_order_acquire)) {
+            return std::clamp<int64_t>(base, 0, written);
+        }
         const int64_t since = (nowNs() - stamp) * mixer_.rate() / 1000000000;
         return std::clamp<int64_t>(base + since, 0, written);
     }
@@ -321,35 +392,63 @@ public:
     bool setVolume(uint32_t leftRight) override
     {
         Connection::Lock lock(connection_);
-        pa_cvolume volume;
-        volume.channels = 2;
-        volume.values[0] = fromWord(leftRight & 0xFFFF);
-        volume.values[1] = fromWord(leftRight >> 16);
-        struct Result
-        {
-            PulseOutput* self;
-            bool ok = false;
-        } result{this};
-        auto callback = [](pa_context*, int success, void* data) {
-            auto* r = static_cast<Result*>(data);
-            r->ok = success != 0;
-            pa_threaded_mainloop_signal(r->self->connection_.loop(), 0);
-        };
-        connection_.finish(pa_context_set_sink_input_volume(
-            connection_.context(), pa_stream_get_index(stream_), &volume, callback, &result));
-        if (result.ok) {
+        const pa_cvolume volume = sideVolume(leftRight, *pa_stream_get_channel_map(stream_));
+        const bool done = setStreamVolume(pa_stream_get_index(stream_), volume);
+        if (done) {
             volume_.store(toWords(volume), std::memory_order_release);
         }
-        return result.ok;
+        return done;
+    }
+
+    bool setOtherStreamsVolume(uint32_t leftRight) override
+    {
+        Connection::Lock lock(connection_);
+        othersVolume_ = leftRight;
+        othersSet_ = true;
+        struct Query
+        {
+            PulseOutput* self;
+            std::vector<std::pair<uint32_t, pa_channel_map>> streams;
+        } query{this, {}};
+        auto callback = [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* q = static_cast<Query*>(data);
+            if (eol == 0 && info && info->index != pa_stream_get_index(q->self->stream_) &&
+                ownProcess(info->proplist)) {
+                q->streams.emplace_back(info->index, info->channel_map);
+            }
+            pa_threaded_mainloop_signal(q->self->connection_.loop(), 0);
+        };
+        if (!connection_.finish(
+                pa_context_get_sink_input_info_list(connection_.context(), callback, &query))) {
+            return false;
+        }
+        for (const auto& [index, map] : query.streams) {
+            // A stream that ended meanwhile is no failure.
+            setStreamVolume(index, sideVolume(leftRight, map));
+        }
+        return true;
     }
 
     uint32_t deviceChanges() const override { return changes_.load(); }
+
+    // With the main-loop lock held: the default output's name, asked from the server again
+    // only after it reported a change of outputs or of its settings (the device watch asks
+    // every second).
+    std::string defaultName()
+    {
+        if (!nameKnown_ || nameSeen_ != outputEvents_) {
+            const uint32_t seen = outputEvents_; // an event during the queries asks again
+            defaultName_ = describe(connection_.sinks(), connection_.defaultSink());
+            nameSeen_ = seen;
+            nameKnown_ = true;
+        }
+        return defaultName_;
+    }
 
     // With the main-loop lock held.
     Connection& connection() { return connection_; }
 
 private:
-    // 65535 is the full volume (100 % in the desktop's mixer); the scale is linear.
     static uint32_t toWord(pa_volume_t v)
     {
         return uint32_t(
@@ -376,9 +475,45 @@ private:
             pa_operation_unref(op);
         }
     }
-    static pa_volume_t fromWord(uint32_t w)
+    // With the lock held: sets a stream's volume and waits for the server's answer.
+    bool setStreamVolume(uint32_t index, const pa_cvolume& volume)
     {
-        return pa_volume_t((uint64_t(w) * PA_VOLUME_NORM + 32767) / 65535);
+        struct Result
+        {
+            PulseOutput* self;
+            bool ok = false;
+        } result{this};
+        auto callback = [](pa_context*, int success, void* data) {
+            auto* r = static_cast<Result*>(data);
+            r->ok = success != 0;
+            pa_threaded_mainloop_signal(r->self->connection_.loop(), 0);
+        };
+        connection_.finish(pa_context_set_sink_input_volume(connection_.context(), index, &volume,
+                                                            callback, &result));
+        return result.ok;
+    }
+
+    // Main-loop thread: a new stream of this process (a media stack's) gets the volume asked
+    // for the program's other streams. Nothing waits for the answers.
+    void adoptNewStream(pa_context* context, uint32_t index)
+    {
+        if (!othersSet_) {
+            return;
+        }
+        auto callback = [](pa_context* c, const pa_sink_input_info* info, int eol, void* data) {
+            auto* self = static_cast<PulseOutput*>(data);
+            if (eol != 0 || !info || !ownProcess(info->proplist)) {
+                return;
+            }
+            const pa_cvolume volume = sideVolume(self->othersVolume_, info->channel_map);
+            if (pa_operation* op =
+                    pa_context_set_sink_input_volume(c, info->index, &volume, nullptr, nullptr)) {
+                pa_operation_unref(op);
+            }
+        };
+        if (pa_operation* op = pa_context_get_sink_input_info(context, index, callback, this)) {
+            pa_operation_unref(op);
+        }
     }
 
     static void onState(pa_stream*, void* self)
@@ -398,17 +533,56 @@ private:
             frames -= n;
             self->written_.fetch_add(n, std::memory_order_acq_rel);
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
-        const int64_t written = self->written_.load(std::memory_order_relaxed);
-        int64_t played = written;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative) {
-            played = written - int64_t(latency) * self->mixer_.rate() / 1000000;
-        } else if (self->stampNs_.load() == 0) {
-            return; // no timing yet
+        // The server's clock and ours run at the same speed to a few parts in a million, so
+        // a timing reply once a second keeps the interpolation within a millisecond; more often
+        // only while the stream is not running yet (start, after an underrun).
+        const int64_t now = nowNs();
+        if (!self->timingAsked_ &&
+            (!self->running_.load(std::memory_order_relaxed) ||
+             now - self->stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
+            self->askTiming(stream);
         }
-        self->playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
+    }
+
+    // Main-loop thread.
+    void askTiming(pa_stream* stream)
+    {
+        timingAsked_ = pa_stream_update_timing_info(stream, &PulseOutput::onTiming, this);
+    }
+
+    static void onTiming(pa_stream* stream, int success, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        pa_operation_unref(std::exchange(self->timingAsked_, nullptr));
+        const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!info || info->read_index_corrupt) {
+            return;
+        }
+        // The sample being heard: the server's read index less what its sink still holds,
+        // plus the time the reply took to come back while the stream runs.
+        const int64_t rate = self->mixer_.rate();
+        int64_t played = info->read_index / 4 - int64_t(info->sink_usec) * rate / 1000000;
+        if (info->playing) {
+            played += int64_t(info->transport_usec) * rate / 1000000;
+        }
+        const int64_t written = self->written_.load(std::memory_order_relaxed);
+        self->playedAtStamp_.store(std::clamp<int64_t>(played, 0, written),
+                                   std::memory_order_release);
+        self->running_.store(info->playing != 0, std::memory_order_release);
         self->stampNs_.store(nowNs(), std::memory_order_release);
+    }
+
+    // The server ran dry (a late write): the sound stops until the buffer is full again.
+    static void onUnderflow(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        // Held where the clock had taken it until the server says more.
+        self->playedAtStamp_.store(self->playedFrames(), std::memory_order_release);
+        self->stampNs_.store(nowNs(), std::memory_order_release);
+        self->running_.store(false, std::memory_order_release);
+        if (!self->timingAsked_) {
+            self->askTiming(stream);
+        }
     }
 
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
@@ -420,8 +594,13 @@ private:
         if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
             if (self->stream_ && index == pa_stream_get_index(self->stream_)) {
                 self->refreshVolume(context);
+            } else if (kind == PA_SUBSCRIPTION_EVENT_NEW) {
+                self->adoptNewStream(context, index);
             }
             return;
+        }
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++self->outputEvents_;
         }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
@@ -449,11 +628,22 @@ private:
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};
+    std::atomic<bool> running_{false};    // the last timing reply found the stream playing
+    pa_operation* timingAsked_ = nullptr; // main-loop thread
+    static constexpr int64_t kTimingEveryNs = 1000000000;
     std::atomic<uint32_t> changes_{0};
+    // Main-loop lock: the default output's name and the count of events it was asked after.
+    uint32_t outputEvents_ = 0;
+    uint32_t nameSeen_ = 0;
+    bool nameKnown_ = false;
+    std::string defaultName_;
     // The stream's volume as the server last told it (left word low, right word high); kept
     // up to date from the server's change events, so reading it costs no round trip.
     std::atomic<uint32_t> volume_{0};
     std::atomic<bool> volumeKnown_{false};
+    // The volume of this process's other streams; under the main-loop lock.
+    uint32_t othersVolume_ = 0;
+    bool othersSet_ = false;
 };
 
 // Runs `f(Connection&)` with the lock held, on the open output's connection or a short-lived
@@ -499,6 +689,13 @@ std::vector<std::string> pulseSinkNames()
 
 std::string pulseDefaultSinkName()
 {
+    {
+        std::lock_guard live(g_liveMutex);
+        if (g_live) {
+            Connection::Lock lock(g_live->connection());
+            return g_live->defaultName();
+        }
+    }
     return withConnection([](Connection& c) { return describe(c.sinks(), c.defaultSink()); });
 }
 
