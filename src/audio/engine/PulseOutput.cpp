@@ -1,7 +1,12 @@
 // The PulseAudio output (PipeWire's pulse server too), on libpulse's threaded main loop.
 //
 // Threads: libpulse's main-loop thread runs every callback, the write callback included,
-// which only mixes (Mixer::mix) and hands the block to the server. Other threads call in
+// which only mixes (Mixer::mix) and hands the block to the server.
+//
+// While nothing plays, nothing is written: the server plays out what it has and waits. A
+// sound that starts is then written as soon as it is decoded (the update thread's topUp()
+// wakes the main loop), so it is heard at once instead of behind up to 100 ms of silence
+// queued at the server. Other threads call in
 // with the main-loop lock held (pa_threaded_mainloop_lock) and wait on its condition for
 // replies; the write callback never waits for anyone. playedFrames() reads atomics only.
 // Lock order: the engine's table lock may be held when the main-loop lock is taken, never
@@ -199,6 +204,10 @@ public:
         }
         if (stream_) {
             Connection::Lock lock(connection_);
+            if (kick_) {
+                pa_threaded_mainloop_get_api(connection_.loop())->defer_free(kick_);
+                kick_ = nullptr;
+            }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
@@ -260,6 +269,11 @@ public:
                 return false;
             }
             connection_.wait();
+        }
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop());
+        kick_ = api->defer_new(api, &PulseOutput::onKick, this);
+        if (kick_) {
+            api->defer_enable(kick_, 0);
         }
         pa_context_set_subscribe_callback(connection_.context(), &PulseOutput::onEvent, this);
         pa_operation* op = pa_context_subscribe(
@@ -345,6 +359,17 @@ public:
 
     uint32_t deviceChanges() const override { return changes_.load(); }
 
+    void topUp() override
+    {
+        if (!waiting_.load(std::memory_order_acquire)) {
+            return;
+        }
+        Connection::Lock lock(connection_);
+        if (kick_) {
+            pa_threaded_mainloop_get_api(connection_.loop())->defer_enable(kick_, 1);
+        }
+    }
+
     // With the main-loop lock held.
     Connection& connection() { return connection_; }
 
@@ -386,29 +411,58 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->connection_.loop(), 0);
     }
 
-    static void onWrite(pa_stream* stream, size_t bytes, void* data)
+    static void onWrite(pa_stream*, size_t, void* data) { static_cast<PulseOutput*>(data)->fill(); }
+
+    static void onKick(pa_mainloop_api* api, pa_defer_event* event, void* data)
     {
-        auto* self = static_cast<PulseOutput*>(data);
-        int64_t frames = int64_t(bytes / 4);
+        api->defer_enable(event, 0);
+        static_cast<PulseOutput*>(data)->fill();
+    }
+
+    // Main-loop thread: writes what the server asks for, unless nothing plays, or a sound is
+    // about to start and is not decoded yet (the update thread's topUp() comes back then).
+    void fill()
+    {
+        int64_t frames = int64_t(pa_stream_writable_size(stream_) / 4);
+        if (frames <= 0) {
+            return;
+        }
+        if (mixer_.idle()) {
+            waiting_.store(true, std::memory_order_release);
+            return;
+        }
+        const bool starting = waiting_.load(std::memory_order_relaxed);
+        if (starting && !mixer_.ready(int(std::min<int64_t>(frames, Mixer::kMaxFrames)))) {
+            return;
+        }
+        waiting_.store(false, std::memory_order_release);
+        const int64_t before = written_.load(std::memory_order_relaxed);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
-            self->mixer_.mix(self->buffer_.data(), n);
-            pa_stream_write(stream, self->buffer_.data(), size_t(n) * 4, nullptr, 0,
-                            PA_SEEK_RELATIVE);
+            mixer_.mix(buffer_.data(), n);
+            pa_stream_write(stream_, buffer_.data(), size_t(n) * 4, nullptr, 0, PA_SEEK_RELATIVE);
             frames -= n;
-            self->written_.fetch_add(n, std::memory_order_acq_rel);
+            written_.fetch_add(n, std::memory_order_acq_rel);
+        }
+        if (starting) {
+            // The server plays this block from now on (it had run dry, or is about to); its
+            // timing, asked for again, takes over at the next request.
+            playedAtStamp_.store(before, std::memory_order_release);
+            stampNs_.store(nowNs(), std::memory_order_release);
+            if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
+                pa_operation_unref(op);
+            }
+            return;
         }
         pa_usec_t latency = 0;
         int negative = 0;
-        const int64_t written = self->written_.load(std::memory_order_relaxed);
-        int64_t played = written;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative) {
-            played = written - int64_t(latency) * self->mixer_.rate() / 1000000;
-        } else if (self->stampNs_.load() == 0) {
-            return; // no timing yet
+        if (pa_stream_get_latency(stream_, &latency, &negative) != 0 || negative) {
+            return; // no timing yet: the last estimate runs on with the clock
         }
-        self->playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
-        self->stampNs_.store(nowNs(), std::memory_order_release);
+        const int64_t written = written_.load(std::memory_order_relaxed);
+        const int64_t played = written - int64_t(latency) * mixer_.rate() / 1000000;
+        playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
+        stampNs_.store(nowNs(), std::memory_order_release);
     }
 
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
@@ -445,7 +499,10 @@ private:
     Connection connection_;
     pa_stream* stream_ = nullptr;
     std::vector<int16_t> buffer_;
-    std::string defaultSink_; // main-loop thread after open()
+    std::string defaultSink_;        // main-loop thread after open()
+    pa_defer_event* kick_ = nullptr; // runs fill() on the main loop for topUp()
+    // Nothing was written at the last request: nothing played, or a start was not decoded.
+    std::atomic<bool> waiting_{true};
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};
