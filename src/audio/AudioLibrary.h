@@ -263,5 +263,10 @@ bool outputVolumeSupported();
 // desktop's mixer is read once its event has arrived (milliseconds later).
 bool getOutputVolume(uint32_t& leftRight);
 bool setOutputVolume(uint32_t leftRight);
+// The same per-side volume for every other stream this process plays through the sound server
+// (a media stack's own output): those playing now, and each one opened later as it appears
+// (also after the output was opened again). Fails with Error::NotAvail where the output has no
+// sound server (null, wav), with Error::Init without init(). Blocks like setOutputVolume.
+bool setProcessStreamsVolume(uint32_t leftRight);
 
 } // namespace velmora::audio

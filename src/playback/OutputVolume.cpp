@@ -32,6 +32,11 @@ VolumeWords OutputVolume::apply(int slider, ChannelMode mode)
     return words;
 }
 
+bool OutputVolume::applyToOtherStreams(const VolumeWords& words)
+{
+    return audio::setProcessStreamsVolume(words.packed());
+}
+
 std::optional<int> OutputVolume::follow(ChannelMode mode)
 {
     uint32_t packed = 0;

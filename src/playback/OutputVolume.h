@@ -36,6 +36,10 @@ public:
     // TrackBar2Change: sets the output volume for the slider position. Failures and an output
     // without a volume of its own are ignored. Returns the words it asked for.
     static VolumeWords apply(int slider, ChannelMode mode);
+    // The same words for the program's other streams at the sound server (the media player's
+    // own output, now and when it opens the next file). False where the output has no sound
+    // server: the media player then has only its own volume, one for both sides.
+    static bool applyToOtherStreams(const VolumeWords& words);
 
     // TimerVolumeTimer: the slider position that follows the output's volume now, or nothing
     // when the output has no volume of its own or it cannot be read.

@@ -233,6 +233,7 @@ void Playback::Play()
     }
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
 }
 
 void Playback::Pause()
@@ -269,6 +270,7 @@ void Playback::Stop()
     }
     host_.showPlayState(false);
     paused_ = true;
+    stopped_ = true;
 }
 
 void Playback::Rewind()
@@ -399,6 +401,7 @@ bool Playback::selectEngine(EngineKind engine)
     // The reopened file plays, so the buttons and the paused flag say so.
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
     settings_.writeString(QStringLiteral("Engine"), engine == EngineKind::Bass
                                                         ? QStringLiteral("Bass")
                                                         : QStringLiteral("MPlayer"));
@@ -435,8 +438,10 @@ void Playback::UnloadBass()
 void Playback::applyVolume(int slider, ChannelMode mode)
 {
     const VolumeWords words = OutputVolume::apply(slider, mode);
-    // The media player has an output of its own, with one volume for both sides.
-    media_.setVolume(float(std::max(words.left, words.right)) / 65535.0f);
+    // The media player's own stream gets the per-side volume at the sound server; without a
+    // server only its own volume is left, one for both sides.
+    const bool atServer = OutputVolume::applyToOtherStreams(words);
+    media_.setVolume(atServer ? 1.0f : float(std::max(words.left, words.right)) / 65535.0f);
 }
 
 } // namespace velmora::playback

@@ -112,8 +112,8 @@ QString MprisService::playbackStatus() const
     if (!status_.isPaused()) {
         return QStringLiteral("Playing");
     }
-    // Stop leaves the track paused at its start.
-    return status_.positionMs() == 0 ? QStringLiteral("Stopped") : QStringLiteral("Paused");
+    // Stop leaves the track paused at its start, but a Pause there is still a pause.
+    return status_.isStopped() ? QStringLiteral("Stopped") : QStringLiteral("Paused");
 }
 
 QDBusObjectPath MprisService::trackId() const

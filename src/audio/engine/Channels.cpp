@@ -577,4 +577,14 @@ bool setOutputVolume(uint32_t leftRight)
     return E().output()->setVolume(leftRight) ? ok() : fail(Error::Unknown, false);
 }
 
+bool setProcessStreamsVolume(uint32_t leftRight)
+{
+    std::lock_guard lock(E().mutex());
+    if (!E().initialised()) {
+        return fail(Error::Init, false);
+    }
+    E().setOtherStreamsVolume(leftRight);
+    return E().output()->setOtherStreamsVolume(leftRight) ? ok() : fail(Error::NotAvail, false);
+}
+
 } // namespace velmora::audio

@@ -53,6 +53,9 @@ Error Engine::init(int device, int rate)
     if (!output) {
         return error == Error::Ok ? Error::Driver : error;
     }
+    if (othersVolume_) {
+        output->setOtherStreamsVolume(*othersVolume_);
+    }
     mixer_ = std::move(mixer);
     output_ = std::move(output);
     rate_ = rate;

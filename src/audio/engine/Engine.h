@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,8 @@ public:
     int device() const { return device_; }
     Output* output() { return output_.get(); }
     std::vector<FontRecord>& defaultFonts() { return defaultFonts_; }
+    // The volume asked for this process's other streams; an output opened later gets it too.
+    void setOtherStreamsVolume(uint32_t leftRight) { othersVolume_ = leftRight; }
 
     // Takes the lock itself.
     Error init(int device, int rate);
@@ -140,6 +143,7 @@ private:
     int rate_ = 44100;
     int device_ = 0;
     std::vector<FontRecord> defaultFonts_;
+    std::optional<uint32_t> othersVolume_;
 
     struct Playing
     {

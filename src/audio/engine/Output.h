@@ -24,6 +24,10 @@ public:
     // software gain. Blocking as the public header says.
     virtual bool getVolume(uint32_t& leftRight);
     virtual bool setVolume(uint32_t leftRight);
+    // The per-side volume of this process's other streams at the sound server (a media
+    // stack's own), those playing now and those opened later. Only the pulse output has a
+    // server; the others answer false.
+    virtual bool setOtherStreamsVolume(uint32_t /*leftRight*/) { return false; }
 
     // Changes of the default output or of the set of outputs (pulse only).
     virtual uint32_t deviceChanges() const { return 0; }

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <unistd.h>
+#include <utility>
 
 namespace velmora::audio::engine {
 
@@ -168,6 +171,61 @@ private:
     bool started_ = false;
     bool ready_ = false;
 };
+
+// 65535 is the full volume (100 % in the desktop's mixer); the scale is linear.
+pa_volume_t fromWord(uint32_t w)
+{
+    return pa_volume_t((uint64_t(w) * PA_VOLUME_NORM + 32767) / 65535);
+}
+
+// A left/right pair of volume words (left in the low word) spread over a stream's channels:
+// the left-side positions get the left word, the right-side ones the right word, the rest
+// (mono, centre, bass) the louder of the two.
+pa_cvolume sideVolume(uint32_t leftRight, const pa_channel_map& map)
+{
+    const pa_volume_t left = fromWord(leftRight & 0xFFFF);
+    const pa_volume_t right = fromWord(leftRight >> 16);
+    pa_cvolume volume;
+    pa_cvolume_init(&volume);
+    volume.channels = uint8_t(std::clamp<unsigned>(map.channels, 1, PA_CHANNELS_MAX));
+    for (unsigned i = 0; i < volume.channels; ++i) {
+        switch (map.map[i]) {
+        case PA_CHANNEL_POSITION_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_REAR_LEFT:
+        case PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER:
+        case PA_CHANNEL_POSITION_SIDE_LEFT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_TOP_REAR_LEFT:
+            volume.values[i] = left;
+            break;
+        case PA_CHANNEL_POSITION_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_REAR_RIGHT:
+        case PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER:
+        case PA_CHANNEL_POSITION_SIDE_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_REAR_RIGHT:
+            volume.values[i] = right;
+            break;
+        default:
+            volume.values[i] = std::max(left, right);
+            break;
+        }
+    }
+    return volume;
+}
+
+// Whether a stream at the server was opened by this process (on this machine).
+bool ownProcess(const pa_proplist* properties)
+{
+    static const std::string pid = std::to_string(::getpid());
+    static const std::string host = [] {
+        char name[256] = {};
+        return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+    }();
+    const char* streamPid = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
+    const char* streamHost = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_HOST);
+    return streamPid && pid == streamPid && (!streamHost || host.empty() || host == streamHost);
+}
 
 std::string describe(const std::vector<Sink>& sinks, const std::string& name)
 {
@@ -335,26 +393,41 @@ public:
     bool setVolume(uint32_t leftRight) override
     {
         Connection::Lock lock(connection_);
-        pa_cvolume volume;
-        volume.channels = 2;
-        volume.values[0] = fromWord(leftRight & 0xFFFF);
-        volume.values[1] = fromWord(leftRight >> 16);
-        struct Result
-        {
-            PulseOutput* self;
-            bool ok = false;
-        } result{this};
-        auto callback = [](pa_context*, int success, void* data) {
-            auto* r = static_cast<Result*>(data);
-            r->ok = success != 0;
-            pa_threaded_mainloop_signal(r->self->connection_.loop(), 0);
-        };
-        connection_.finish(pa_context_set_sink_input_volume(
-            connection_.context(), pa_stream_get_index(stream_), &volume, callback, &result));
-        if (result.ok) {
+        const pa_cvolume volume = sideVolume(leftRight, *pa_stream_get_channel_map(stream_));
+        const bool done = setStreamVolume(pa_stream_get_index(stream_), volume);
+        if (done) {
             volume_.store(toWords(volume), std::memory_order_release);
         }
-        return result.ok;
+        return done;
+    }
+
+    bool setOtherStreamsVolume(uint32_t leftRight) override
+    {
+        Connection::Lock lock(connection_);
+        othersVolume_ = leftRight;
+        othersSet_ = true;
+        struct Query
+        {
+            PulseOutput* self;
+            std::vector<std::pair<uint32_t, pa_channel_map>> streams;
+        } query{this, {}};
+        auto callback = [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* q = static_cast<Query*>(data);
+            if (eol == 0 && info && info->index != pa_stream_get_index(q->self->stream_) &&
+                ownProcess(info->proplist)) {
+                q->streams.emplace_back(info->index, info->channel_map);
+            }
+            pa_threaded_mainloop_signal(q->self->connection_.loop(), 0);
+        };
+        if (!connection_.finish(
+                pa_context_get_sink_input_info_list(connection_.context(), callback, &query))) {
+            return false;
+        }
+        for (const auto& [index, map] : query.streams) {
+            // A stream that ended meanwhile is no failure.
+            setStreamVolume(index, sideVolume(leftRight, map));
+        }
+        return true;
     }
 
     uint32_t deviceChanges() const override { return changes_.load(); }
@@ -374,7 +447,6 @@ public:
     Connection& connection() { return connection_; }
 
 private:
-    // 65535 is the full volume (100 % in the desktop's mixer); the scale is linear.
     static uint32_t toWord(pa_volume_t v)
     {
         return uint32_t(
@@ -401,9 +473,45 @@ private:
             pa_operation_unref(op);
         }
     }
-    static pa_volume_t fromWord(uint32_t w)
+    // With the lock held: sets a stream's volume and waits for the server's answer.
+    bool setStreamVolume(uint32_t index, const pa_cvolume& volume)
     {
-        return pa_volume_t((uint64_t(w) * PA_VOLUME_NORM + 32767) / 65535);
+        struct Result
+        {
+            PulseOutput* self;
+            bool ok = false;
+        } result{this};
+        auto callback = [](pa_context*, int success, void* data) {
+            auto* r = static_cast<Result*>(data);
+            r->ok = success != 0;
+            pa_threaded_mainloop_signal(r->self->connection_.loop(), 0);
+        };
+        connection_.finish(pa_context_set_sink_input_volume(connection_.context(), index, &volume,
+                                                            callback, &result));
+        return result.ok;
+    }
+
+    // Main-loop thread: a new stream of this process (a media stack's) gets the volume asked
+    // for the program's other streams. Nothing waits for the answers.
+    void adoptNewStream(pa_context* context, uint32_t index)
+    {
+        if (!othersSet_) {
+            return;
+        }
+        auto callback = [](pa_context* c, const pa_sink_input_info* info, int eol, void* data) {
+            auto* self = static_cast<PulseOutput*>(data);
+            if (eol != 0 || !info || !ownProcess(info->proplist)) {
+                return;
+            }
+            const pa_cvolume volume = sideVolume(self->othersVolume_, info->channel_map);
+            if (pa_operation* op =
+                    pa_context_set_sink_input_volume(c, info->index, &volume, nullptr, nullptr)) {
+                pa_operation_unref(op);
+            }
+        };
+        if (pa_operation* op = pa_context_get_sink_input_info(context, index, callback, this)) {
+            pa_operation_unref(op);
+        }
     }
 
     static void onState(pa_stream*, void* self)
@@ -474,6 +582,8 @@ private:
         if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
             if (self->stream_ && index == pa_stream_get_index(self->stream_)) {
                 self->refreshVolume(context);
+            } else if (kind == PA_SUBSCRIPTION_EVENT_NEW) {
+                self->adoptNewStream(context, index);
             }
             return;
         }
@@ -511,6 +621,9 @@ private:
     // up to date from the server's change events, so reading it costs no round trip.
     std::atomic<uint32_t> volume_{0};
     std::atomic<bool> volumeKnown_{false};
+    // The volume of this process's other streams; under the main-loop lock.
+    uint32_t othersVolume_ = 0;
+    bool othersSet_ = false;
 };
 
 // Runs `f(Connection&)` with the lock held, on the open output's connection or a short-lived
