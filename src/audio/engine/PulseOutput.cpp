@@ -267,7 +267,12 @@ public:
                 kick_ = nullptr;
             }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (timingAsked_) {
+                pa_operation_cancel(timingAsked_);
+                pa_operation_unref(std::exchange(timingAsked_, nullptr));
+            }
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
@@ -302,17 +307,22 @@ public:
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
+        // Pause, Stop and a seek are heard once the queue ahead has played: 50 to 150 ms.
+        attr.tlength = 150 * bytesPerMs;
         attr.prebuf = uint32_t(-1);
-        // Asked for half the buffer at a time: 20 wake-ups a second, and 50 ms still queued
-        // when one is late.
-        attr.minreq = 50 * bytesPerMs;
+        // Asked for 100 ms at a time: ten write callbacks a second (each costs two wake-ups of
+        // this process, the request and the server's release of the block), and 50 ms still
+        // queued when one is late.
+        attr.minreq = 100 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        // No automatic timing updates: libpulse would ask the server for them several times
+        // after each write (each reply a wake-up of this process); onWrite asks once a
+        // second, and the clock interpolates in between.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, sinkName, &attr, flags, nullptr, nullptr) < 0) {
             error = Error::Start;
             return false;
@@ -355,6 +365,9 @@ public:
         const int64_t stamp = stampNs_.load(std::memory_order_acquire);
         if (stamp == 0) {
             return 0;
+        }
+        if (!running_.load(std::memory_order_acquire)) {
+            return std::clamp<int64_t>(base, 0, written);
         }
         const int64_t since = (nowNs() - stamp) * mixer_.rate() / 1000000000;
         return std::clamp<int64_t>(base + since, 0, written);
@@ -441,6 +454,20 @@ public:
         if (kick_) {
             pa_threaded_mainloop_get_api(connection_.loop())->defer_enable(kick_, 1);
         }
+    }
+
+    // With the main-loop lock held: the default output's name, asked from the server again
+    // only after it reported a change of outputs or of its settings (the device watch asks
+    // every second).
+    std::string defaultName()
+    {
+        if (!nameKnown_ || nameSeen_ != outputEvents_) {
+            const uint32_t seen = outputEvents_; // an event during the queries asks again
+            defaultName_ = describe(connection_.sinks(), connection_.defaultSink());
+            nameSeen_ = seen;
+            nameKnown_ = true;
+        }
+        return defaultName_;
     }
 
     // With the main-loop lock held.
@@ -544,7 +571,6 @@ private:
             return;
         }
         waiting_.store(false, std::memory_order_release);
-        const int64_t before = written_.load(std::memory_order_relaxed);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
             mixer_.mix(buffer_.data(), n);
@@ -552,25 +578,55 @@ private:
             frames -= n;
             written_.fetch_add(n, std::memory_order_acq_rel);
         }
-        if (starting) {
-            // The server plays this block from now on (it had run dry, or is about to); its
-            // timing, asked for again, takes over at the next request.
-            playedAtStamp_.store(before, std::memory_order_release);
-            stampNs_.store(nowNs(), std::memory_order_release);
-            if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
-                pa_operation_unref(op);
-            }
+        // The server's clock and ours run at the same speed to a few parts in a million, so
+        // a timing reply once a second keeps the interpolation within a millisecond; more often
+        // only while the stream is not running yet (start, after an underrun).
+        const int64_t now = nowNs();
+        if (!timingAsked_ && (!running_.load(std::memory_order_relaxed) ||
+                              now - stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
+            askTiming(stream_);
+        }
+    }
+
+    // Main-loop thread.
+    void askTiming(pa_stream* stream)
+    {
+        timingAsked_ = pa_stream_update_timing_info(stream, &PulseOutput::onTiming, this);
+    }
+
+    static void onTiming(pa_stream* stream, int success, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        pa_operation_unref(std::exchange(timingAsked_, nullptr));
+        const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!info || info->read_index_corrupt) {
             return;
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream_, &latency, &negative) != 0 || negative) {
-            return; // no timing yet: the last estimate runs on with the clock
+        // The sample being heard: the server's read index less what its sink still holds,
+        // plus the time the reply took to come back while the stream runs.
+        const int64_t rate = self->mixer_.rate();
+        int64_t played = info->read_index / 4 - int64_t(info->sink_usec) * rate / 1000000;
+        if (info->playing) {
+            played += int64_t(info->transport_usec) * rate / 1000000;
         }
-        const int64_t written = written_.load(std::memory_order_relaxed);
-        const int64_t played = written - int64_t(latency) * mixer_.rate() / 1000000;
-        playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
+        const int64_t written = self->written_.load(std::memory_order_relaxed);
+        self->playedAtStamp_.store(std::clamp<int64_t>(played, 0, written),
+                                   std::memory_order_release);
+        running_.store(info->playing != 0, std::memory_order_release);
         stampNs_.store(nowNs(), std::memory_order_release);
+    }
+
+    // The server ran dry (a late write): the sound stops until the buffer is full again.
+    static void onUnderflow(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        // Held where the clock had taken it until the server says more.
+        self->playedAtStamp_.store(self->playedFrames(), std::memory_order_release);
+        self->stampNs_.store(nowNs(), std::memory_order_release);
+        self->running_.store(false, std::memory_order_release);
+        if (!self->timingAsked_) {
+            self->askTiming(stream);
+        }
     }
 
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
@@ -586,6 +642,9 @@ private:
                 self->adoptNewStream(context, index);
             }
             return;
+        }
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++self->outputEvents_;
         }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
@@ -616,7 +675,15 @@ private:
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};
+    std::atomic<bool> running_{false};    // the last timing reply found the stream playing
+    pa_operation* timingAsked_ = nullptr; // main-loop thread
+    static constexpr int64_t kTimingEveryNs = 1000000000;
     std::atomic<uint32_t> changes_{0};
+    // Main-loop lock: the default output's name and the count of events it was asked after.
+    uint32_t outputEvents_ = 0;
+    uint32_t nameSeen_ = 0;
+    bool nameKnown_ = false;
+    std::string defaultName_;
     // The stream's volume as the server last told it (left word low, right word high); kept
     // up to date from the server's change events, so reading it costs no round trip.
     std::atomic<uint32_t> volume_{0};
@@ -669,6 +736,13 @@ std::vector<std::string> pulseSinkNames()
 
 std::string pulseDefaultSinkName()
 {
+    {
+        std::lock_guard live(g_liveMutex);
+        if (g_live) {
+            Connection::Lock lock(g_live->connection());
+            return g_live->defaultName();
+        }
+    }
     return withConnection([](Connection& c) { return describe(c.sinks(), c.defaultSink()); });
 }
 
