@@ -1,16 +1,16 @@
 // The PulseAudio output (PipeWire's pulse server too), on libpulse's threaded main loop.
 //
 // Threads: libpulse's main-loop thread runs every callback, the write callback included,
-// which only mixes (Mixer::mix) and hands the block to the server.
-//
-// While nothing plays, nothing is written: the server plays out what it has and waits. A
-// sound that starts is then written as soon as it is decoded (the update thread's topUp()
-// wakes the main loop), so it is heard at once instead of behind up to 100 ms of silence
-// queued at the server. Other threads call in
+// which only mixes (Mixer::mix) and hands the block to the server. Other threads call in
 // with the main-loop lock held (pa_threaded_mainloop_lock) and wait on its condition for
 // replies; the write callback never waits for anyone. playedFrames() reads atomics only.
 // Lock order: the engine's table lock may be held when the main-loop lock is taken, never
 // the other way round (callbacks do not call into the engine).
+//
+// While nothing plays, nothing is written: the server plays out what it has and waits. A
+// sound that starts is then written as soon as it is decoded (the update thread's topUp()
+// wakes the main loop), so it is heard at once instead of behind the silence that would
+// otherwise be queued at the server.
 #include "Output.h"
 
 #include <pulse/pulseaudio.h>
@@ -597,7 +597,7 @@ private:
     static void onTiming(pa_stream* stream, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        pa_operation_unref(std::exchange(timingAsked_, nullptr));
+        pa_operation_unref(std::exchange(self->timingAsked_, nullptr));
         const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
         if (!info || info->read_index_corrupt) {
             return;
@@ -612,11 +612,12 @@ private:
         const int64_t written = self->written_.load(std::memory_order_relaxed);
         self->playedAtStamp_.store(std::clamp<int64_t>(played, 0, written),
                                    std::memory_order_release);
-        running_.store(info->playing != 0, std::memory_order_release);
-        stampNs_.store(nowNs(), std::memory_order_release);
+        self->running_.store(info->playing != 0, std::memory_order_release);
+        self->stampNs_.store(nowNs(), std::memory_order_release);
     }
 
-    // The server ran dry (a late write): the sound stops until the buffer is full again.
+    // The server ran dry (nothing more to play, or a late write): the sound stops until the
+    // buffer is full again.
     static void onUnderflow(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
