@@ -220,6 +220,7 @@ void Engine::run()
     std::vector<Playing> snapshot;
     std::vector<Retired> dying;
     snapshot.reserve(Mixer::kSlots);
+    uint64_t wakesBefore = 0;
     std::unique_lock lock(mutex_);
     while (running_) {
         const uint64_t wakesSeen = wakes_.load(std::memory_order_acquire);
@@ -254,6 +255,13 @@ void Engine::run()
             }
             nap = std::min(nap, voice.secondsUntilWanted(kIdleNapSeconds));
         }
+        // Fresh sound, or a control call (a play after a pause finds its ring full): an
+        // output that stopped writing for want of sound starts again now, not at its next
+        // request.
+        if (busy || wakesSeen != wakesBefore) {
+            output_->topUp();
+        }
+        wakesBefore = wakesSeen;
         for (const Playing& p : snapshot) {
             fireSyncs(p.channel, p.handle);
             endNear |= p.channel->voice->heardEnd() != nullptr || p.channel->voice->endAhead();

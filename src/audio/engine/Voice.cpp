@@ -306,6 +306,20 @@ bool Voice::ready(int frames) const
     return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
 }
 
+bool Voice::sounding() const
+{
+    if (consumerAudible_) {
+        return true;
+    }
+    if (release_.load(std::memory_order_acquire) ||
+        state_.load(std::memory_order_acquire) != int(ActiveState::Playing)) {
+        return false;
+    }
+    return seekRequest_.load(std::memory_order_acquire) !=
+               consumerApplied_.load(std::memory_order_relaxed) ||
+           !consumerDrained_.load(std::memory_order_relaxed);
+}
+
 int Voice::consumerFadeOut(float* stereo, int frames, float gain)
 {
     const int64_t n =
