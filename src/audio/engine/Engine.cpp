@@ -10,8 +10,8 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-constexpr int64_t kBudgetFrames = 8820;  // output frames one voice produces per turn
-constexpr double kIdleNapSeconds = 0.25; // nothing to make: a control call wakes the thread
+constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
+constexpr double kIdleNapSeconds = 0.5; // nothing to make: a control call wakes the thread
 
 } // namespace
 
@@ -269,13 +269,13 @@ void Engine::run()
         endNear |= fadingNow;
         snapshot.clear();
         lock.lock();
-        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.25 to
+        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.15 to
         // 0.4 s); an end about to be heard is watched every 5 ms so its sync is on time.
         // Control calls wake the thread at once.
         if (!busy && running_) {
             const auto sleep = endNear ? std::chrono::microseconds(5000)
                                        : std::chrono::microseconds(
-                                             std::clamp<int64_t>(int64_t(nap * 1e6), 2000, 250000));
+                                             std::clamp<int64_t>(int64_t(nap * 1e6), 2000, 500000));
             wakeup_.wait_for(lock, sleep, [&] {
                 return !running_ || wakes_.load(std::memory_order_acquire) != wakesSeen;
             });
