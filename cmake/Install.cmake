@@ -9,7 +9,12 @@
 set(VELMORA_HOMEPAGE_URL "https://www.orvante.com/velmora/" CACHE STRING
     "The product's web page, named in the AppStream data and the package")
 
-install(PROGRAMS ${VELMORA_BIN_DIR}/velmora DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installing and packaging take the program as built; they do not first build every test and
+# benchmark (the player's own build, scripts/run, makes only the program and its files).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+# As a target, so that `--strip` and the package leave the debugging data behind.
+install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VELMORA_BIN_DIR}/empty.db ${VELMORA_BIN_DIR}/license.txt
         DESTINATION ${VELMORA_SHARED_DATA_DIR})
 
@@ -37,9 +42,10 @@ set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "${VELMORA_COMPANY_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${VELMORA_PRODUCT_NAME}: plays a music folder from the notification area")
+# One string: two would make a list, joined with ';' in the package's control file.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A tray-resident music player: it plays every audio file below a folder, shuffled\n"
-    "without repeats or in list order, and resumes where it stopped.")
+    "A tray-resident music player: it plays every audio file below a folder, shuffled \
+without repeats or in list order, and resumes where it stopped.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELMORA_COMPANY_NAME}")

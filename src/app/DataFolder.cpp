@@ -45,7 +45,13 @@ DataFolder DataFolder::choose(const QString& programFolder, const QString& compa
                               const QString& productName)
 {
     DataFolder folder;
-    if (acceptsNewFiles(programFolder)) {
+    // An installed program (its read-only files in the shared data folder, none beside it)
+    // never writes into its own folder, which belongs to the system even where it can be
+    // written: run by root, or installed into a prefix in the home folder.
+    const QString templateName = QStringLiteral("empty.db");
+    const bool installed =
+        programFile(programFolder, templateName) != withSlash(programFolder) + templateName;
+    if (!installed && acceptsNewFiles(programFolder)) {
         folder.path_ = withSlash(programFolder);
         folder.portable_ = true;
         return folder;

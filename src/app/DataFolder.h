@@ -1,6 +1,7 @@
 #pragma once
 // Where settings.ini, stats.db and favorites.txt live: beside the program when it may create
-// files there (portable use), else in the per-user data folder.
+// files there (portable use), else in the per-user data folder. An installed program (see
+// programFile) always uses the per-user folder.
 
 #include <QString>
 

@@ -249,6 +249,11 @@ bool PlayerSession::isPaused() const
     return playback_->Paused();
 }
 
+bool PlayerSession::isStopped() const
+{
+    return playback_->Stopped();
+}
+
 bool PlayerSession::canGoNext() const
 {
     return selection_->musicList().size() > 0;

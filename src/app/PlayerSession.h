@@ -122,6 +122,7 @@ public:
     qint64 positionMs() const override;
     qint64 lengthMs() const override;
     bool isPaused() const override;
+    bool isStopped() const override;
     bool canGoNext() const override;
     bool canGoPrevious() const override;
     bool isSeekable() const override;

@@ -250,6 +250,7 @@ void Playback::Play()
     }
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
 }
 
 void Playback::Pause()
@@ -286,6 +287,7 @@ void Playback::Stop()
     }
     host_.showPlayState(false);
     paused_ = true;
+    stopped_ = true;
 }
 
 void Playback::Rewind()
@@ -416,6 +418,7 @@ bool Playback::selectEngine(EngineKind engine)
     // The reopened file plays, so the buttons and the paused flag say so.
     host_.showPlayState(true);
     paused_ = false;
+    stopped_ = false;
     settings_.writeString(QStringLiteral("Engine"), engine == EngineKind::Bass
                                                         ? QStringLiteral("Bass")
                                                         : QStringLiteral("MPlayer"));

@@ -42,8 +42,15 @@ public:
     audio::Handle MidiSoundFont() const { return midiSoundFont_; }
     int PlaybackFrequency() const { return playbackFrequency_; }
     bool Paused() const { return paused_; }
+    // Set by Stop, cleared by Play and at each track start; a Pause keeps it. A track paused
+    // at its first sample is still paused, not stopped.
+    bool Stopped() const { return stopped_; }
     // Set when the track selector has started a track (it counts as playing then).
-    void setPaused(bool paused) { paused_ = paused; }
+    void setPaused(bool paused)
+    {
+        paused_ = paused;
+        stopped_ = stopped_ && paused;
+    }
     EngineKind engine() const { return engine_; }
     // The engine chosen at start from the setting, before anything is opened.
     void setInitialEngine(EngineKind engine) { engine_ = engine; }
@@ -151,6 +158,7 @@ private:
     audio::Handle midiSoundFont_ = 0;
     int playbackFrequency_ = 0;
     bool paused_ = false;
+    bool stopped_ = false;
 
     // The channel the start step last ran on, with what it hung there.
     audio::Handle startedChannel_ = 0;

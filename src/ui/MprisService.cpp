@@ -29,7 +29,7 @@ namespace velmora {
 namespace {
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-constexpr int kPollMs = 250;
+constexpr int kPollMs = 500;
 // A position further than this from where playing on would have taken it was a seek.
 constexpr qint64 kSeekToleranceMs = 1500;
 
@@ -47,6 +47,7 @@ MprisService::MprisService(PlayerActions& actions, ControlWindowState& state,
                     return;
                 }
                 tags_ = fields;
+                metadataValid_ = false;
                 refresh();
                 emit tagsRead(file);
             });
@@ -112,8 +113,8 @@ QString MprisService::playbackStatus() const
     if (!status_.isPaused()) {
         return QStringLiteral("Playing");
     }
-    // Stop leaves the track paused at its start.
-    return status_.positionMs() == 0 ? QStringLiteral("Stopped") : QStringLiteral("Paused");
+    // Stop leaves the track paused at its start, but a Pause there is still a pause.
+    return status_.isStopped() ? QStringLiteral("Stopped") : QStringLiteral("Paused");
 }
 
 QDBusObjectPath MprisService::trackId() const
@@ -130,21 +131,30 @@ QDBusObjectPath MprisService::trackId() const
 
 QVariantMap MprisService::metadata() const
 {
+    const QString file = status_.currentFile();
+    const qint64 lengthMs = status_.lengthMs();
+    if (metadataValid_ && file == metadataFile_ && lengthMs == metadataLengthMs_) {
+        return metadata_; // the poll asks twice a second; the digest and URL are not free
+    }
     QVariantMap data;
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
-    const QString file = status_.currentFile();
+    metadataFile_ = file;
+    metadataLengthMs_ = lengthMs;
+    metadataValid_ = true;
     if (file.isEmpty()) {
+        metadata_ = data;
         return data;
     }
     data.insert(QStringLiteral("xesam:title"), QFileInfo(file).completeBaseName());
     data.insert(QStringLiteral("xesam:url"),
                 QString::fromUtf8(library::urlFromFileName(file).toEncoded()));
-    if (status_.lengthMs() > 0) {
-        data.insert(QStringLiteral("mpris:length"), qlonglong(status_.lengthMs() * 1000));
+    if (lengthMs > 0) {
+        data.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs * 1000));
     }
     if (file == taggedFile_) {
         data.insert(tags_);
     }
+    metadata_ = data;
     return data;
 }
 
@@ -156,6 +166,7 @@ void MprisService::followCurrentFile()
     }
     taggedFile_ = file;
     tags_.clear();
+    metadataValid_ = false;
     if (file.isEmpty()) {
         tagReader_->cancel();
     } else {

@@ -3,8 +3,8 @@
 // org.mpris.MediaPlayer2.velmora, so that the desktop's media keys and player widgets reach
 // it. Its commands trigger the same tray-menu entries as the keys do; what it reports comes
 // from PlayerStatus, the control window's state and the menu's check marks. Changes are sent
-// as PropertiesChanged when refresh() finds them (every 250 ms and whenever the control
-// window's state changes).
+// as PropertiesChanged when refresh() finds them (every 500 ms, on the display's own 100 ms
+// ticks so it adds no wake-up of its own, and whenever the control window's state changes).
 //
 // User-interface thread only. The bus delivers calls through the event loop; nothing here
 // waits for the bus. A new track's tags and cover are read on a thread of TrackMetadataReader;
@@ -110,6 +110,12 @@ private:
     TrackMetadataReader* tagReader_;
     QString taggedFile_; // the file whose tags are read or being read
     QVariantMap tags_;   // its fields, once read
+    // metadata() as last built, for the file and length it was built for; tags arriving
+    // invalidate it.
+    mutable QVariantMap metadata_;
+    mutable QString metadataFile_;
+    mutable qint64 metadataLengthMs_ = 0;
+    mutable bool metadataValid_ = false;
 };
 
 } // namespace velmora

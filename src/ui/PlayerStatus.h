@@ -21,6 +21,9 @@ public:
     virtual qint64 lengthMs() const = 0;
     // Paused: set by Pause and Stop, cleared by Play and at each track start.
     virtual bool isPaused() const = 0;
+    // Stopped: set by Stop, cleared by Play and at each track start. Paused at the first
+    // sample is not stopped.
+    virtual bool isStopped() const = 0;
     // Whether Next would start a track: the music list is not empty.
     virtual bool canGoNext() const = 0;
     // Whether Previous would start a track: in list order, the list is not empty; in shuffle,

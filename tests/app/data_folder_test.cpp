@@ -92,6 +92,44 @@ TEST(DataFolder, AProgramFolderThatTakesNoNewFileLeadsToThePerUserFolder)
     EXPECT_TRUE(QFileInfo::exists(program.filePath("chk.tmp"))); // never examined, never removed
 }
 
+// An installed program never writes beside itself, even where it could (root; a prefix in the
+// home folder); a build or portable copy, with its template beside it, stays portable.
+TEST(DataFolder, AnInstalledProgramKeepsItsDataInThePerUserFolderEvenWhereItCouldWrite)
+{
+    const struct
+    {
+        const char* what;
+        bool beside;
+        bool shared;
+        bool portable;
+    } cases[] = {
+        {"installed: template only in share", false, true, false},
+        {"portable copy in a prefix: template beside", true, true, true},
+        {"template nowhere", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateHome home(true);
+        QTemporaryDir prefix;
+        QDir(prefix.path()).mkpath("bin");
+        QDir(prefix.path()).mkpath("share/velmora");
+        for (const auto& [present, path] :
+             {std::pair{c.beside, "bin/empty.db"}, {c.shared, "share/velmora/empty.db"}}) {
+            if (present) {
+                QFile f(prefix.filePath(path));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        const QString bin = prefix.filePath("bin");
+        const DataFolder folder = DataFolder::choose(bin, "Orvante", "Velmora Music Player");
+        EXPECT_EQ(folder.isPortable(), c.portable);
+        EXPECT_EQ(folder.path(), c.portable
+                                     ? bin + "/"
+                                     : home.home.filePath("data/Orvante/Velmora Music Player/"));
+        EXPECT_EQ(QDir(bin).entryList(QDir::Files).size(), c.beside ? 1 : 0); // no probe left
+    }
+}
+
 // The program's read-only files: beside it in a build or portable copy, else in the shared data
 // folder of an installed program.
 TEST(DataFolder, ProgramFilesAreFoundBesideTheProgramOrInTheSharedDataFolder)

@@ -135,9 +135,7 @@ TEST_F(Installed, MenuEntryAndAppStreamDataPassTheValidators)
     EXPECT_EQ(keys.value("StartupWMClass"), "Velmora Music Player");
 }
 
-// Disabled: since the merge of the DJ voice the installed player run as another user is not
-// heard within 20 s; to be looked into.
-TEST_F(Installed, DISABLED_ReadOnlyInstallPlaysWithItsDataInThePerUserFolder)
+TEST_F(Installed, ReadOnlyInstallPlaysWithItsDataInThePerUserFolder)
 {
     ASSERT_EQ(runTool("chmod", {"-R", "a-w", prefix()}).exitCode, 0);
     PlayerRun run;
@@ -164,10 +162,19 @@ TEST_F(Installed, DISABLED_ReadOnlyInstallPlaysWithItsDataInThePerUserFolder)
         run.runner().setProgram(program);
     }
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.waitForTones(1, 20 * kSecond)) << run.output().toStdString();
-    for (const int tone : toneOrder(run.heard(), {660})) {
-        EXPECT_EQ(tone, 660); // the one track, played (and perhaps begun again)
-    }
+    // Heard to its end: as long as the file (the one-file list then begins it again).
+    ASSERT_TRUE(run.runner().waitFor(
+        [&run] {
+            double seconds = 0;
+            for (const Heard& tone : run.heard()) {
+                seconds += tone.seconds;
+            }
+            return seconds >= 3.0;
+        },
+        60 * kSecond))
+        << describe(run.heard()) << run.output().toStdString();
+    const std::vector<Heard> heard = run.heard();
+    EXPECT_EQ(toneOrder(heard, {660}), std::vector<int>(heard.size(), 660)) << describe(heard);
     EXPECT_TRUE(run.stop()) << run.output().toStdString();
 
     // The statistics started from the installed template; nothing was written beside the
@@ -214,10 +221,20 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsRuntimeDependencies)
     }
     EXPECT_EQ(files.size(), 12) << files.join('\n').toStdString();
 
+    // The program goes without its debugging data (many times its size).
+    const ToolResult unpacked = runTool("dpkg-deb", {"-x", deb, out.filePath("root")});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output.toStdString();
+    const ToolResult sections = runTool("readelf", {"-S", out.filePath("root/usr/bin/velmora")});
+    ASSERT_EQ(sections.exitCode, 0) << sections.output.toStdString();
+    EXPECT_TRUE(sections.output.contains(".text"));
+    EXPECT_FALSE(sections.output.contains(".debug_info"));
+
     auto field = [&deb](const char* name) {
         return QString::fromUtf8(runTool("dpkg-deb", {"--field", deb, name}).output.trimmed());
     };
     EXPECT_EQ(field("Package"), "velmora");
+    // The text as written: a CMake list would have joined its lines with ';'.
+    EXPECT_FALSE(field("Description").contains(';')) << field("Description").toStdString();
     EXPECT_EQ(field("Architecture"), "amd64");
     const QString depends = field("Depends");
     // The libraries the program links, as dpkg-shlibdeps names their packages, and what it

@@ -268,8 +268,28 @@ TEST_F(PlaybackTest, StopGoesBackToTheStart)
     ASSERT_TRUE(waitUntil([&] { return secondsNow() > 0.3; }, 3000));
     playback->Stop();
     EXPECT_TRUE(playback->Paused());
+    EXPECT_TRUE(playback->Stopped());
     EXPECT_EQ(audio::position(playback->CurrentChannel()), 0);
     EXPECT_EQ(host.playStates.back(), false);
+
+    // Stopped until Play or a track start; a Pause in between changes nothing.
+    playback->Pause();
+    EXPECT_TRUE(playback->Stopped());
+    playback->Play();
+    EXPECT_FALSE(playback->Paused());
+    EXPECT_FALSE(playback->Stopped());
+    playback->Stop();
+    playback->setPaused(false);
+    EXPECT_FALSE(playback->Stopped());
+}
+
+TEST_F(PlaybackTest, APauseAtTheFirstSampleIsNotAStop)
+{
+    host.file = tone("early.wav", 3.0);
+    playback->GoreveBasla(true);
+    playback->Pause();
+    EXPECT_TRUE(playback->Paused());
+    EXPECT_FALSE(playback->Stopped());
 }
 
 TEST_F(PlaybackTest, ThePositionIsRememberedWhole)

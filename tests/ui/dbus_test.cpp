@@ -32,6 +32,7 @@ struct FakeStatus : PlayerStatus
     qint64 positionMs() const override { return position; }
     qint64 lengthMs() const override { return length; }
     bool isPaused() const override { return paused; }
+    bool isStopped() const override { return stopped; }
     bool canGoNext() const override { return next; }
     bool canGoPrevious() const override { return previous; }
     bool isSeekable() const override { return seekable; }
@@ -40,6 +41,7 @@ struct FakeStatus : PlayerStatus
     qint64 position = 0;
     qint64 length = 0;
     bool paused = true;
+    bool stopped = false;
     bool next = true;
     bool previous = true;
     bool seekable = true;
@@ -245,6 +247,13 @@ void DbusTest::reportsTheCurrentFile()
     status.paused = true; // paused in the middle
     player = allProperties(client, QStringLiteral("org.mpris.MediaPlayer2.Player"));
     QCOMPARE(player.value("PlaybackStatus").toString(), QString("Paused"));
+
+    status.position = 0; // paused before the first sample was heard
+    player = allProperties(client, QStringLiteral("org.mpris.MediaPlayer2.Player"));
+    QCOMPARE(player.value("PlaybackStatus").toString(), QString("Paused"));
+    status.stopped = true;
+    player = allProperties(client, QStringLiteral("org.mpris.MediaPlayer2.Player"));
+    QCOMPARE(player.value("PlaybackStatus").toString(), QString("Stopped"));
     QDBusConnection::disconnectFromBus("report");
 }
 

@@ -34,6 +34,7 @@ struct FakeStatus : PlayerStatus
     qint64 positionMs() const override { return 0; }
     qint64 lengthMs() const override { return 1000; }
     bool isPaused() const override { return false; }
+    bool isStopped() const override { return false; }
     bool canGoNext() const override { return true; }
     bool canGoPrevious() const override { return true; }
     bool isSeekable() const override { return true; }

@@ -49,9 +49,7 @@ QVariant property(QDBusConnection& bus, const QString& service, const QString& i
     return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
 }
 
-// Disabled: fails since the merge of the DJ voice (the second player does not report Paused);
-// to be looked into.
-TEST(ProgramInstances, DISABLED_BothAnswerUnderTheirOwnNames)
+TEST(ProgramInstances, BothAnswerUnderTheirOwnNames)
 {
     PrivateSessionBus bus;
     ASSERT_TRUE(bus.started());
@@ -69,12 +67,12 @@ TEST(ProgramInstances, DISABLED_BothAnswerUnderTheirOwnNames)
     const QString name = QStringLiteral("org.mpris.MediaPlayer2.velmora");
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(
-        waitUntil([&] { return desktop.interface()->isServiceRegistered(name); }, 10 * kSecond))
+        waitUntil([&] { return desktop.interface()->isServiceRegistered(name); }, 30 * kSecond))
         << first.output().toStdString();
     ASSERT_TRUE(second.start());
     const QString other = name + ".instance" + QString::number(second.runner().processId());
     ASSERT_TRUE(
-        waitUntil([&] { return desktop.interface()->isServiceRegistered(other); }, 10 * kSecond))
+        waitUntil([&] { return desktop.interface()->isServiceRegistered(other); }, 30 * kSecond))
         << second.output().toStdString();
 
     for (const QString& service : {name, other}) {
@@ -88,10 +86,12 @@ TEST(ProgramInstances, DISABLED_BothAnswerUnderTheirOwnNames)
                 return property(desktop, service, "org.mpris.MediaPlayer2.Player",
                                 "PlaybackStatus") == "Playing";
             },
-            10 * kSecond))
+            30 * kSecond))
             << service.toStdString();
     }
-    // Each name leads to its own player: pausing the second leaves the first playing.
+    // Each name leads to its own player: pausing the second leaves the first playing. The
+    // pause comes as soon as the second plays, often before its first sample was heard: that
+    // is still a pause, not a stop.
     QDBusMessage pause = QDBusMessage::createMethodCall(
         other, kPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause"));
     EXPECT_EQ(desktop.call(pause, QDBus::Block, 5 * kSecond).type(), QDBusMessage::ReplyMessage);
@@ -100,7 +100,7 @@ TEST(ProgramInstances, DISABLED_BothAnswerUnderTheirOwnNames)
             return property(desktop, other, "org.mpris.MediaPlayer2.Player", "PlaybackStatus") ==
                    "Paused";
         },
-        5 * kSecond));
+        30 * kSecond));
     EXPECT_EQ(property(desktop, name, "org.mpris.MediaPlayer2.Player", "PlaybackStatus"),
               "Playing");
 

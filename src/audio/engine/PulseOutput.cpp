@@ -6,6 +6,11 @@
 // replies; the write callback never waits for anyone. playedFrames() reads atomics only.
 // Lock order: the engine's table lock may be held when the main-loop lock is taken, never
 // the other way round (callbacks do not call into the engine).
+//
+// While nothing plays, nothing is written: the server plays out what it has and waits. A
+// sound that starts is then written as soon as it is decoded (the update thread's topUp()
+// wakes the main loop), so it is heard at once instead of behind the silence that would
+// otherwise be queued at the server.
 #include "Output.h"
 
 #include <pulse/pulseaudio.h>
@@ -257,8 +262,17 @@ public:
         }
         if (stream_) {
             Connection::Lock lock(connection_);
+            if (kick_) {
+                pa_threaded_mainloop_get_api(connection_.loop())->defer_free(kick_);
+                kick_ = nullptr;
+            }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (timingAsked_) {
+                pa_operation_cancel(timingAsked_);
+                pa_operation_unref(std::exchange(timingAsked_, nullptr));
+            }
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
@@ -293,17 +307,22 @@ public:
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = 100 * bytesPerMs; // also what a pause takes to be heard
+        // Pause, Stop and a seek are heard once the queue ahead has played: 50 to 150 ms.
+        attr.tlength = 150 * bytesPerMs;
         attr.prebuf = uint32_t(-1);
-        // Asked for half the buffer at a time: 20 wake-ups a second, and 50 ms still queued
-        // when one is late.
-        attr.minreq = 50 * bytesPerMs;
+        // Asked for 100 ms at a time: ten write callbacks a second (each costs two wake-ups of
+        // this process, the request and the server's release of the block), and 50 ms still
+        // queued when one is late.
+        attr.minreq = 100 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        // No automatic timing updates: libpulse would ask the server for them several times
+        // after each write (each reply a wake-up of this process); onWrite asks once a
+        // second, and the clock interpolates in between.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, sinkName, &attr, flags, nullptr, nullptr) < 0) {
             error = Error::Start;
             return false;
@@ -318,6 +337,11 @@ public:
                 return false;
             }
             connection_.wait();
+        }
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop());
+        kick_ = api->defer_new(api, &PulseOutput::onKick, this);
+        if (kick_) {
+            api->defer_enable(kick_, 0);
         }
         pa_context_set_subscribe_callback(connection_.context(), &PulseOutput::onEvent, this);
         pa_operation* op = pa_context_subscribe(
@@ -341,6 +365,9 @@ public:
         const int64_t stamp = stampNs_.load(std::memory_order_acquire);
         if (stamp == 0) {
             return 0;
+        }
+        if (!running_.load(std::memory_order_acquire)) {
+            return std::clamp<int64_t>(base, 0, written);
         }
         const int64_t since = (nowNs() - stamp) * mixer_.rate() / 1000000000;
         return std::clamp<int64_t>(base + since, 0, written);
@@ -418,6 +445,31 @@ public:
 
     uint32_t deviceChanges() const override { return changes_.load(); }
 
+    void topUp() override
+    {
+        if (!waiting_.load(std::memory_order_acquire)) {
+            return;
+        }
+        Connection::Lock lock(connection_);
+        if (kick_) {
+            pa_threaded_mainloop_get_api(connection_.loop())->defer_enable(kick_, 1);
+        }
+    }
+
+    // With the main-loop lock held: the default output's name, asked from the server again
+    // only after it reported a change of outputs or of its settings (the device watch asks
+    // every second).
+    std::string defaultName()
+    {
+        if (!nameKnown_ || nameSeen_ != outputEvents_) {
+            const uint32_t seen = outputEvents_; // an event during the queries asks again
+            defaultName_ = describe(connection_.sinks(), connection_.defaultSink());
+            nameSeen_ = seen;
+            nameKnown_ = true;
+        }
+        return defaultName_;
+    }
+
     // With the main-loop lock held.
     Connection& connection() { return connection_; }
 
@@ -494,29 +546,88 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->connection_.loop(), 0);
     }
 
-    static void onWrite(pa_stream* stream, size_t bytes, void* data)
+    static void onWrite(pa_stream*, size_t, void* data) { static_cast<PulseOutput*>(data)->fill(); }
+
+    static void onKick(pa_mainloop_api* api, pa_defer_event* event, void* data)
     {
-        auto* self = static_cast<PulseOutput*>(data);
-        int64_t frames = int64_t(bytes / 4);
+        api->defer_enable(event, 0);
+        static_cast<PulseOutput*>(data)->fill();
+    }
+
+    // Main-loop thread: writes what the server asks for, unless nothing plays, or a sound is
+    // about to start and is not decoded yet (the update thread's topUp() comes back then).
+    void fill()
+    {
+        int64_t frames = int64_t(pa_stream_writable_size(stream_) / 4);
+        if (frames <= 0) {
+            return;
+        }
+        if (mixer_.idle()) {
+            waiting_.store(true, std::memory_order_release);
+            return;
+        }
+        const bool starting = waiting_.load(std::memory_order_relaxed);
+        if (starting && !mixer_.ready(int(std::min<int64_t>(frames, Mixer::kMaxFrames)))) {
+            return;
+        }
+        waiting_.store(false, std::memory_order_release);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
-            self->mixer_.mix(self->buffer_.data(), n);
-            pa_stream_write(stream, self->buffer_.data(), size_t(n) * 4, nullptr, 0,
-                            PA_SEEK_RELATIVE);
+            mixer_.mix(buffer_.data(), n);
+            pa_stream_write(stream_, buffer_.data(), size_t(n) * 4, nullptr, 0, PA_SEEK_RELATIVE);
             frames -= n;
-            self->written_.fetch_add(n, std::memory_order_acq_rel);
+            written_.fetch_add(n, std::memory_order_acq_rel);
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
+        // The server's clock and ours run at the same speed to a few parts in a million, so
+        // a timing reply once a second keeps the interpolation within a millisecond; more often
+        // only while the stream is not running yet (start, after an underrun).
+        const int64_t now = nowNs();
+        if (!timingAsked_ && (!running_.load(std::memory_order_relaxed) ||
+                              now - stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
+            askTiming(stream_);
+        }
+    }
+
+    // Main-loop thread.
+    void askTiming(pa_stream* stream)
+    {
+        timingAsked_ = pa_stream_update_timing_info(stream, &PulseOutput::onTiming, this);
+    }
+
+    static void onTiming(pa_stream* stream, int success, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        pa_operation_unref(std::exchange(self->timingAsked_, nullptr));
+        const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!info || info->read_index_corrupt) {
+            return;
+        }
+        // The sample being heard: the server's read index less what its sink still holds,
+        // plus the time the reply took to come back while the stream runs.
+        const int64_t rate = self->mixer_.rate();
+        int64_t played = info->read_index / 4 - int64_t(info->sink_usec) * rate / 1000000;
+        if (info->playing) {
+            played += int64_t(info->transport_usec) * rate / 1000000;
+        }
         const int64_t written = self->written_.load(std::memory_order_relaxed);
-        int64_t played = written;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative) {
-            played = written - int64_t(latency) * self->mixer_.rate() / 1000000;
-        } else if (self->stampNs_.load() == 0) {
-            return; // no timing yet
-        }
-        self->playedAtStamp_.store(std::max<int64_t>(0, played), std::memory_order_release);
+        self->playedAtStamp_.store(std::clamp<int64_t>(played, 0, written),
+                                   std::memory_order_release);
+        self->running_.store(info->playing != 0, std::memory_order_release);
         self->stampNs_.store(nowNs(), std::memory_order_release);
+    }
+
+    // The server ran dry (nothing more to play, or a late write): the sound stops until the
+    // buffer is full again.
+    static void onUnderflow(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        // Held where the clock had taken it until the server says more.
+        self->playedAtStamp_.store(self->playedFrames(), std::memory_order_release);
+        self->stampNs_.store(nowNs(), std::memory_order_release);
+        self->running_.store(false, std::memory_order_release);
+        if (!self->timingAsked_) {
+            self->askTiming(stream);
+        }
     }
 
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
@@ -532,6 +643,9 @@ private:
                 self->adoptNewStream(context, index);
             }
             return;
+        }
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++self->outputEvents_;
         }
         if (facility == PA_SUBSCRIPTION_EVENT_SINK &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
@@ -555,11 +669,22 @@ private:
     Connection connection_;
     pa_stream* stream_ = nullptr;
     std::vector<int16_t> buffer_;
-    std::string defaultSink_; // main-loop thread after open()
+    std::string defaultSink_;        // main-loop thread after open()
+    pa_defer_event* kick_ = nullptr; // runs fill() on the main loop for topUp()
+    // Nothing was written at the last request: nothing played, or a start was not decoded.
+    std::atomic<bool> waiting_{true};
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};
+    std::atomic<bool> running_{false};    // the last timing reply found the stream playing
+    pa_operation* timingAsked_ = nullptr; // main-loop thread
+    static constexpr int64_t kTimingEveryNs = 1000000000;
     std::atomic<uint32_t> changes_{0};
+    // Main-loop lock: the default output's name and the count of events it was asked after.
+    uint32_t outputEvents_ = 0;
+    uint32_t nameSeen_ = 0;
+    bool nameKnown_ = false;
+    std::string defaultName_;
     // The stream's volume as the server last told it (left word low, right word high); kept
     // up to date from the server's change events, so reading it costs no round trip.
     std::atomic<uint32_t> volume_{0};
@@ -612,6 +737,13 @@ std::vector<std::string> pulseSinkNames()
 
 std::string pulseDefaultSinkName()
 {
+    {
+        std::lock_guard live(g_liveMutex);
+        if (g_live) {
+            Connection::Lock lock(g_live->connection());
+            return g_live->defaultName();
+        }
+    }
     return withConnection([](Connection& c) { return describe(c.sinks(), c.defaultSink()); });
 }
 
