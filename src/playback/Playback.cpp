@@ -346,7 +346,20 @@ TrackBarView Playback::TimerTrackBarTimer() const
             seconds = position / 1000;
         }
     }
-    return trackBarView(engine_, trackLength_, position, seconds, host_.currentFileName());
+    const QString fileName = host_.currentFileName();
+    if (trackLength_ <= 0) {
+        seconds = 0;
+    }
+    if (seconds != caption_.seconds || engine_ != caption_.engine ||
+        fileName != caption_.fileName) {
+        caption_ = {engine_, seconds, fileName, positionCaption(engine_, seconds, fileName)};
+    }
+    TrackBarView view;
+    if (trackLength_ > 0) {
+        view.slider = sliderPosition(position, trackLength_);
+    }
+    view.caption = caption_.caption;
+    return view;
 }
 
 bool Playback::seekToSlider(int slider)

@@ -151,6 +151,16 @@ private:
     TrackEndRelay relay_;
     MediaPlayerEngine media_;
 
+    // The caption the display timer built last: ten ticks a second share one text.
+    struct CaptionCache
+    {
+        EngineKind engine = EngineKind::Bass;
+        int64_t seconds = -1;
+        QString fileName;
+        QString caption;
+    };
+    mutable CaptionCache caption_;
+
     EngineKind engine_ = EngineKind::Bass;
     audio::Handle currentChannel_ = 0;
     int64_t trackLength_ = 0;
