@@ -436,6 +436,11 @@ QString PlayerSession::planNextTrack()
     return selection_->planNext();
 }
 
+bool PlayerSession::listHoldsMidi() const
+{
+    return selection_->musicList().holdsMidi();
+}
+
 void PlayerSession::recordFinish(const QString& fileName)
 {
     parts_.statistics.IstatistikEkleSarkiBitti(fileName);
@@ -448,8 +453,7 @@ void PlayerSession::processPendingEvents()
 
 // --- StartStepHooks ------------------------------------------------------------------------
 
-void PlayerSession::measureNormalisation(const QString& path,
-                                         const std::function<void(bool boost)>& done)
+audio::DecoderOptions PlayerSession::measureOptions()
 {
     // A MIDI file is measured with the font it will sound with.
     audio::DecoderOptions options;
@@ -457,9 +461,45 @@ void PlayerSession::measureNormalisation(const QString& path,
     if (QFileInfo::exists(font)) {
         options.soundFontPath = QFile::encodeName(font).toStdString();
     }
+    return options;
+}
+
+void PlayerSession::measureNormalisation(const QString& path,
+                                         const std::function<void(bool boost)>& done)
+{
     normalization_->measureInBackground(path, parts_.actions.PeakLevelNormalization1->isChecked(),
-                                        options, this,
+                                        measureOptions(), this,
                                         [this, done] { done(normalization_->boostPending()); });
+}
+
+void PlayerSession::measureNextNormalisation(const QString& path,
+                                             const std::function<void(bool boost)>& done)
+{
+    normalization_->measureNextInBackground(
+        path, parts_.actions.PeakLevelNormalization1->isChecked(), measureOptions(), this,
+        [this, done] { done(normalization_->nextBoostPending()); });
+}
+
+void PlayerSession::applyNextNormalisation(audio::Handle channel)
+{
+    if (const auto volume = normalization_->applyNext()) {
+        audio::setAttribute(channel, audio::Attribute::Volume, *volume);
+    }
+}
+
+void PlayerSession::changeNextTempo(audio::Handle tempoStream)
+{
+    if (parts_.hooks) {
+        parts_.hooks->changeNextTempo(tempoStream);
+    }
+}
+
+void PlayerSession::nextTrackHeard(audio::Handle channel)
+{
+    normalization_->nextTrackHeard();
+    if (parts_.hooks) {
+        parts_.hooks->nextTrackHeard(channel);
+    }
 }
 
 void PlayerSession::cancelNormalisation()

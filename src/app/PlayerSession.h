@@ -163,6 +163,7 @@ private:
     void showPlayState(bool playing) override;
     void playTrack(qint64 index) override;
     QString planNextTrack() override;
+    bool listHoldsMidi() const override;
     void recordFinish(const QString& fileName) override;
     void processPendingEvents() override;
 
@@ -174,6 +175,13 @@ private:
     void loadDspEffects(audio::Handle channel) override;
     void updateEqualizer(const EffectHandles& effects) override;
     void changeTempo(audio::Handle tempoStream) override;
+    void measureNextNormalisation(const QString& path,
+                                  const std::function<void(bool boost)>& done) override;
+    void applyNextNormalisation(audio::Handle channel) override;
+    void changeNextTempo(audio::Handle tempoStream) override;
+    void nextTrackHeard(audio::Handle channel) override;
+    // The decoder options a file is measured with: a MIDI file with the font it sounds with.
+    static audio::DecoderOptions measureOptions();
 
     Parts parts_;
     std::unique_ptr<library::Favorites> favorites_;

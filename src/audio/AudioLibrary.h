@@ -115,6 +115,11 @@ bool freeFont(Handle font);
 // many records there are (and copies up to `count`), or -1.
 int getFonts(Handle channel, FontRecord* records, int count);
 bool setFonts(Handle channel, const FontRecord* records, int count);
+// Readies the synthesizer that the next MIDI file will play with (with the font at
+// `fontPath`, or the default font list in force now when it is empty) on a library thread,
+// so that opening the file does not read its font. Returns at once; does nothing when one is
+// ready. Any thread.
+void prepareMidi(const std::string& fontPath = {});
 
 // --- Playback ----------------------------------------------------------------------------
 

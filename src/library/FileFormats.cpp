@@ -66,6 +66,12 @@ bool isSupportedName(QByteArrayView name)
     return false;
 }
 
+bool isMidiName(const QString& path)
+{
+    return path.endsWith(QLatin1String(".mid"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".midi"), Qt::CaseInsensitive);
+}
+
 QString fileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);

@@ -19,6 +19,9 @@ bool Destekleniyormu(const QString& dosyaadi);
 // The same test on a raw file-system name, so the scan can reject a file before decoding it.
 bool isSupportedName(QByteArrayView name);
 
+// True for a MIDI file's name (".mid" or ".midi", any letter case).
+bool isMidiName(const QString& path);
+
 // The last path component: the file name with its extension.
 QString fileNamePart(const QString& path);
 

@@ -2,6 +2,8 @@
 // its slice and writes only its own keys and order entries. Joined before anything is merged.
 #include "library/MusicList.h"
 
+#include "library/FileFormats.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QtEndian>
@@ -206,6 +208,7 @@ MusicList MusicList::fromOrdered(QStringList paths)
 {
     MusicList list;
     list.index_ = std::make_shared<const PathIndex>(paths);
+    list.holdsMidi_ = std::any_of(paths.cbegin(), paths.cend(), isMidiName);
     list.paths_ = std::move(paths);
     return list;
 }

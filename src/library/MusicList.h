@@ -27,6 +27,8 @@ public:
     bool isEmpty() const { return paths_.isEmpty(); }
     const QString& at(qint64 index) const { return paths_.at(index); }
     const QStringList& paths() const { return paths_; }
+    // Whether a MIDI file is on the list (its synthesizer is worth readying ahead).
+    bool holdsMidi() const { return holdsMidi_; }
 
     // The first index holding exactly this path (case-sensitive), or -1. Constant time.
     qint64 indexOf(const QString& path) const { return index_ ? index_->find(paths_, path) : -1; }
@@ -36,6 +38,7 @@ public:
 private:
     QStringList paths_;
     std::shared_ptr<const PathIndex> index_;
+    bool holdsMidi_ = false;
 };
 
 // Sorts ascending by the locale's collation, ignoring letter case; paths that collate equal

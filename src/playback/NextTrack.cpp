@@ -49,7 +49,7 @@ void Playback::preloadNext(const QString& path)
     hangEffects(preload_.channel, preload_.effects);
     preload_.measuring = true;
     const uint64_t serial = ++preloadSerial_;
-    hooks_.measureNormalisation(path, [this, serial](bool boost) {
+    hooks_.measureNextNormalisation(path, [this, serial](bool boost) {
         if (serial == preloadSerial_ && preload_.measuring) {
             preload_.measuring = false;
             finishPreload(boost);
@@ -70,9 +70,9 @@ void Playback::finishPreload(bool boost)
     }
     preload_.channel = tempo;
     preload_.frequency = info.rate;
-    hooks_.changeTempo(tempo);
+    hooks_.changeNextTempo(tempo);
     if (boost) {
-        hooks_.applyNormalisation(tempo);
+        hooks_.applyNextNormalisation(tempo);
     }
     preload_.ready = true;
     if (currentDecodeEnded_) {
@@ -118,10 +118,18 @@ void Playback::adoptPreload()
     if (!next.queued) {
         hooks_.loadDspEffects(currentChannel_);
     }
-    // Queued, it sounds already; otherwise the end came before it could wait on the output.
-    audio::play(currentChannel_);
+    // Queued, it sounds already, or has even played out when it is shorter than the way of the
+    // last end notice to this thread (played again, it would start over); otherwise the end
+    // came before it could wait on the output.
+    if (!next.queued || audio::isActive(currentChannel_) != audio::ActiveState::Stopped) {
+        audio::play(currentChannel_);
+    }
     armEndNotices();
+    relay_.catchUp();
     startedChannel_ = currentChannel_;
+    // What was measured and set for it ahead now belongs to the track heard.
+    hooks_.nextTrackHeard(currentChannel_);
+    readyMidiSynth();
 }
 
 void Playback::decodeEndProc(audio::Handle, audio::Handle channel, uint32_t, void* user)

@@ -7,6 +7,8 @@
 #include "playback/OutputVolume.h"
 #include "settings/SettingsStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -127,6 +129,11 @@ void Playback::BassYukluSarkiyiCalalim()
     // Play on a track that has been started already: the effects, the tempo stream and the end
     // notice are in place, so adding them again would stack them.
     if (currentChannel_ != 0 && currentChannel_ == startedChannel_) {
+        // A track whose end was told already (and that nothing replaced) plays again from its
+        // start: its next end is told too.
+        if (!relay_.armed()) {
+            relay_.armLibraryEnd(currentChannel_);
+        }
         audio::play(currentChannel_);
         return;
     }
@@ -199,6 +206,16 @@ void Playback::finishStart(bool boost)
 
     if (boost) {
         hooks_.applyNormalisation(currentChannel_);
+    }
+    readyMidiSynth();
+}
+
+void Playback::readyMidiSynth()
+{
+    if (host_.listHoldsMidi()) {
+        const QString font = programSoundFontPath();
+        audio::prepareMidi(QFileInfo::exists(font) ? QFile::encodeName(font).toStdString()
+                                                   : std::string());
     }
 }
 
@@ -329,7 +346,20 @@ TrackBarView Playback::TimerTrackBarTimer() const
             seconds = position / 1000;
         }
     }
-    return trackBarView(engine_, trackLength_, position, seconds, host_.currentFileName());
+    const QString fileName = host_.currentFileName();
+    if (trackLength_ <= 0) {
+        seconds = 0;
+    }
+    if (seconds != caption_.seconds || engine_ != caption_.engine ||
+        fileName != caption_.fileName) {
+        caption_ = {engine_, seconds, fileName, positionCaption(engine_, seconds, fileName)};
+    }
+    TrackBarView view;
+    if (trackLength_ > 0) {
+        view.slider = sliderPosition(position, trackLength_);
+    }
+    view.caption = caption_.caption;
+    return view;
 }
 
 bool Playback::seekToSlider(int slider)

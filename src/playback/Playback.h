@@ -89,6 +89,13 @@ public:
     // The next track made ready ahead, for tests: its path, and whether it waits on the output.
     QString preloadedPath() const { return preload_.path; }
     bool preloadQueued() const { return preload_.queued; }
+    // Its tempo stream once its start step has run (0 before), and the library effects hung
+    // on it; settings changed meanwhile go to it as well as to the current channel.
+    audio::Handle preloadedChannel() const { return preload_.ready ? preload_.channel : 0; }
+    const EffectHandles* preloadedEffects() const
+    {
+        return preload_.channel != 0 ? &preload_.effects : nullptr;
+    }
     // TrackBar1Change (a user move): seeks to the slider's share of the track. Returns false
     // when nothing is open, in which case the slider goes back to 0.
     bool seekToSlider(int slider);
@@ -130,6 +137,9 @@ private:
     void abandonPreload();
     void adoptPreload();
     void armEndNotices();
+    // Once a track sounds: when the list holds MIDI files, the synthesizer the next one will
+    // play with is made ready on a library thread, so its start does not wait for the font.
+    void readyMidiSynth();
     static void decodeEndProc(audio::Handle sync, audio::Handle channel, uint32_t data, void* user);
     void onDecodeEnded(audio::Handle channel, uint64_t serial);
 
@@ -140,6 +150,16 @@ private:
     StartStepHooks& hooks_;
     TrackEndRelay relay_;
     MediaPlayerEngine media_;
+
+    // The caption the display timer built last: ten ticks a second share one text.
+    struct CaptionCache
+    {
+        EngineKind engine = EngineKind::Bass;
+        int64_t seconds = -1;
+        QString fileName;
+        QString caption;
+    };
+    mutable CaptionCache caption_;
 
     EngineKind engine_ = EngineKind::Bass;
     audio::Handle currentChannel_ = 0;

@@ -34,6 +34,8 @@ public:
     // The file playTrack(-1) will start, decided now (see TrackSelection::planNext); empty
     // when it cannot be told. Lets the engine make the next track ready before the end.
     virtual QString planNextTrack() { return {}; }
+    // Whether the list holds a MIDI file, so its synthesizer is worth readying ahead.
+    virtual bool listHoldsMidi() const { return false; }
     // IstatistikEkleSarkiBitti: count a natural end.
     virtual void recordFinish(const QString& fileName) = 0;
 
@@ -72,6 +74,20 @@ public:
     virtual void cancelNormalisation() {}
     // The normalisation apply, once the track plays.
     virtual void applyNormalisation(audio::Handle /*channel*/) {}
+
+    // The same steps for the next track, made ready while this one still plays (see
+    // Playback::watchTrackEnd). What they find stays apart from the playing track's results
+    // (the file information and the equaliser window show those) until nextTrackHeard().
+    virtual void measureNextNormalisation(const QString& /*path*/,
+                                          const std::function<void(bool boost)>& done)
+    {
+        done(false);
+    }
+    virtual void applyNextNormalisation(audio::Handle /*channel*/) {}
+    // Tempo and pitch on the next track's tempo stream, at its own rate.
+    virtual void changeNextTempo(audio::Handle /*tempoStream*/) {}
+    // The next track made ready is now the one heard, on `channel`.
+    virtual void nextTrackHeard(audio::Handle /*channel*/) {}
 };
 
 } // namespace velmora::playback

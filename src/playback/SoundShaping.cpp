@@ -40,6 +40,27 @@ void SoundShaping::changeTempo(audio::Handle tempoStream)
     playback::BassTempoDegistir(tempoStream, tempo_);
 }
 
+void SoundShaping::changeNextTempo(audio::Handle tempoStream)
+{
+    // The rate is the playing track's until the next one is heard, which starts at its own.
+    playback::BassTempoDegistir(tempoStream, nextTempo());
+}
+
+void SoundShaping::nextTrackHeard(audio::Handle channel)
+{
+    audio::ChannelInfo info;
+    if (audio::getInfo(channel, info)) {
+        tempo_.PlaybackFrequency = info.rate;
+    }
+}
+
+TempoState SoundShaping::nextTempo() const
+{
+    TempoState next = tempo_;
+    next.PlaybackFrequency = 0; // the source's own
+    return next;
+}
+
 // --- Effect switches ----------------------------------------------------------------------------
 
 void SoundShaping::effectSwitched(DspEffects::Kind kind)
@@ -86,6 +107,9 @@ void SoundShaping::EqualizerGuncelle()
 {
     if (playback_) {
         playback::EqualizerGuncelle(settings_, playback_->effects());
+        if (const EffectHandles* next = playback_->preloadedEffects()) {
+            playback::EqualizerGuncelle(settings_, *next);
+        }
     }
 }
 
@@ -93,6 +117,9 @@ void SoundShaping::BassTempoDegistir()
 {
     if (playback_) {
         playback::BassTempoDegistir(playback_->CurrentChannel(), tempo_);
+        if (const audio::Handle next = playback_->preloadedChannel()) {
+            playback::BassTempoDegistir(next, nextTempo());
+        }
     }
 }
 

@@ -50,6 +50,8 @@ public:
     void loadDspEffects(audio::Handle channel) override;
     void updateEqualizer(const EffectHandles& effects) override;
     void changeTempo(audio::Handle tempoStream) override;
+    void changeNextTempo(audio::Handle tempoStream) override;
+    void nextTrackHeard(audio::Handle channel) override;
 
     // --- Effect switches ----------------------------------------------------------------------
     // Rotate1Execute, Echo1Execute, Flanger1Execute: the action has flipped its check mark;
@@ -63,10 +65,12 @@ public:
     void load(DspEffects::Kind kind);
 
     // --- Equaliser and tempo -------------------------------------------------------------------
-    // EqualizerGuncelle on the current channel's bands and reverb.
+    // EqualizerGuncelle on the current channel's bands and reverb (and on those of the next
+    // track when it is made ready ahead).
     void EqualizerGuncelle();
     TempoState& tempo() { return tempo_; }
-    // BassTempoDegistir on the current channel.
+    // BassTempoDegistir on the current channel; a next track made ready ahead gets the tempo
+    // and pitch at its own rate.
     void BassTempoDegistir();
     // The current channel's own sample rate, or nothing when its information cannot be read.
     std::optional<int> channelRate() const;
@@ -76,6 +80,8 @@ public:
     DspEffects& dsp() { return dsp_; }
 
 private:
+    // The tempo state for a next track made ready ahead: tempo and pitch, its own rate.
+    TempoState nextTempo() const;
     void effectSwitched(DspEffects::Kind kind);
     void renderAgainFromHere();
 

@@ -23,6 +23,19 @@ audio::Handle TrackEndRelay::armLibraryEnd(audio::Handle channel)
     return sync;
 }
 
+void TrackEndRelay::catchUp()
+{
+    if (!armed() || audio::isActive(armedChannel_) != audio::ActiveState::Stopped) {
+        return;
+    }
+    const audio::Handle sync = armedSync_;
+    const audio::Handle channel = armedChannel_;
+    const uint64_t serial = this->serial();
+    QMetaObject::invokeMethod(
+        this, [this, sync, channel, serial] { deliverLibraryEnd(sync, channel, serial); },
+        Qt::QueuedConnection);
+}
+
 void TrackEndRelay::mediaEnded()
 {
     emit trackEnded();
@@ -41,8 +54,10 @@ void TrackEndRelay::libraryEndProc(audio::Handle sync, audio::Handle channel, ui
 void TrackEndRelay::deliverLibraryEnd(audio::Handle sync, audio::Handle channel, uint64_t serial)
 {
     if (serial != this->serial() || !armed() || sync != armedSync_ || channel != armedChannel_) {
-        return; // about a track that has been left already
+        return; // about a track that has been left already, or told already
     }
+    armedSync_ = 0;
+    armedChannel_ = 0;
     emit trackEnded();
 }
 

@@ -33,8 +33,12 @@ public:
     // Registers the end sync on `channel` for the current track. Returns the sync handle, 0 when
     // the library refused (a channel that failed to open).
     audio::Handle armLibraryEnd(audio::Handle channel);
-    // Whether an end notice is armed for the current track.
+    // Whether an end notice is armed for the current track. Each arming gives one notice.
     bool armed() const { return armedSync_ != 0; }
+    // After arming on a channel that already sounds (a next track that joined with no gap): when
+    // it has played out before the sync was set (a track shorter than the way of the last end
+    // notice to this thread), its notice is posted now, as the sync would have posted it.
+    void catchUp();
 
     // The media player reached the end of the current track (already on the UI thread).
     void mediaEnded();

@@ -144,12 +144,14 @@ std::optional<QString> postToService(const ServiceEndpoint& endpoint, const QStr
                                      const FormFields& fields, PostTimeouts timeouts,
                                      QEventLoop::ProcessEventsFlags flags)
 {
-    PostResult result = postForm(endpoint.httpsBase + path, fields, timeouts, endpoint.tls, flags);
+    const QSslConfiguration tls =
+        endpoint.tls ? *endpoint.tls : QSslConfiguration::defaultConfiguration();
+    PostResult result = postForm(endpoint.httpsBase + path, fields, timeouts, tls, flags);
     if (!result.ok) {
         if (QThread::currentThread()->isInterruptionRequested()) {
             return std::nullopt;
         }
-        result = postForm(endpoint.httpBase + path, fields, timeouts, endpoint.tls, flags);
+        result = postForm(endpoint.httpBase + path, fields, timeouts, tls, flags);
     }
     if (!result.ok) {
         return std::nullopt;

@@ -35,9 +35,10 @@ struct ServiceEndpoint
 {
     QString httpsBase;
     QString httpBase;
-    // The TLS set-up of the HTTPS attempt. Peer verification is always on; tests add their
-    // own authority to the CA list.
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The TLS set-up of the HTTPS attempt; none: the system's default, made when a request is
+    // sent (it loads the TLS library, which has no place in the program's start). Peer
+    // verification is always on; tests add their own authority to the CA list.
+    std::optional<QSslConfiguration> tls = std::nullopt;
 
     // The maker's host (VELMORA_SERVICE_HOST or the compiled-in default).
     static ServiceEndpoint maker();

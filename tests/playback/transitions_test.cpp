@@ -3,6 +3,12 @@
 // and every command that cuts the sound in the middle of a track ramps it out and in.
 #include "PlayerFixture.h"
 
+#include "MidiFixture.h"
+#include "app/FileCommands.h"
+#include "audio/decoders/SoundFontCache.h"
+#include "playback/SoundShaping.h"
+#include "playback/loudness/PeakLevelNormalization.h"
+#include "playback/loudness/PeakScan.h"
 #include "stats/StatisticsStore.h"
 #include "ui/TControlForm.h"
 
@@ -61,6 +67,26 @@ qint64 finishes(PlayerFixture& p, const QString& name)
     return q.step() == sqlite::Statement::Step::Row ? q.columnInt64(0) : -1;
 }
 
+// The frames of the recording's left side that belong to a tone of about `hz` (half-periods of
+// that length between zero crossings), over the whole recording.
+int64_t framesOfTone(const Pcm& pcm, double hz)
+{
+    const std::vector<double> x = extract(pcm, 0);
+    const double half = kRate / hz / 2;
+    int64_t frames = 0;
+    int64_t last = -1;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if ((x[i - 1] < 0) != (x[i] < 0)) {
+            const int64_t at = int64_t(i);
+            if (last >= 0 && std::abs(double(at - last) - half) < 1.5) {
+                frames += at - last;
+            }
+            last = at;
+        }
+    }
+    return frames;
+}
+
 } // namespace
 
 class TransitionsTest : public QObject
@@ -71,6 +97,9 @@ private slots:
     void aNaturalEndJoinsTheNextTrackWithNoGap();
     void aStopInTheLastMomentsDoesNotStartTheNext();
     void transportCommandsRampTheSoundWithoutMovingIt();
+    void whatIsShownBelongsToTheTrackHeardUntilTheNextIsHeard();
+    void aMidiFileStartsWithoutReadingItsFont();
+    void aTrackThatEndsBeforeItIsAdoptedStillMovesOn();
 };
 
 void TransitionsTest::aNaturalEndJoinsTheNextTrackWithNoGap_data()
@@ -194,6 +223,126 @@ void TransitionsTest::transportCommandsRampTheSoundWithoutMovingIt()
     // The tone's own largest step (a sine of amplitude 0.5), and one step of 16-bit rounding.
     const double own = 2 * 0.5 * std::sin(M_PI * 440 / kRate) + 2.0 / 32768;
     QCOMPARE_LE(largestStep(heard, 0), own);
+}
+
+// While the next track is made ready in the last seconds of this one, its peak, boost and
+// rate are found and set on its own channel; what the file information and the tempo controls
+// work with stays the playing track's until the next one is heard. A tempo change in those
+// seconds keeps the playing track at its own rate and reaches the next one at its own.
+void TransitionsTest::whatIsShownBelongsToTheTrackHeardUntilTheNextIsHeard()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a.wav"), 441, 4, 44100, 2, {}, 0.9));
+    QVERIFY(makeTone(p.music("b.wav"), 480, 4, 48000, 2, {}, 0.6));
+    p.start({"PeakLevelNormalization=ON"});
+    QVERIFY(processEventsUntil([&] { return p.channel() != 0 && !p.playback().measuring(); }));
+    const QString first = p.selection().CurrentFileName();
+    const QString second = first == "a.wav" ? "b.wav" : "a.wav";
+    const int firstRate = first == "a.wav" ? 44100 : 48000;
+    const int secondRate = first == "a.wav" ? 48000 : 44100;
+    const int firstPeak = playback::peakScan(p.music(first));
+    const int secondPeak = playback::peakScan(p.music(second));
+    QVERIFY(firstPeak > 0 && secondPeak > 0 && firstPeak != secondPeak);
+
+    playback::PeakLevelNormalization& loudness = p.player().normalization();
+    playback::SoundShaping& shaping = p.sound().shaping();
+    QCOMPARE(loudness.PeakLevel(), firstPeak);
+    const float firstBoost = loudness.VolumeBoostLevel();
+    QCOMPARE_GT(firstBoost, 1.0f);
+    QCOMPARE(shaping.tempo().PlaybackFrequency, firstRate);
+    const QString shownFirst = p.app->fileCommands().informationText();
+    QVERIFY(shownFirst.contains("Peak Level: " + QString::number(firstPeak)));
+
+    // The next track is ready: measured, boosted and at its own rate on its own channel.
+    QVERIFY(processEventsUntil([&] { return p.playback().preloadedChannel() != 0; }, 10000));
+    const audio::Handle current = p.channel();
+    const audio::Handle next = p.playback().preloadedChannel();
+    float value = 0;
+    QVERIFY(audio::getAttribute(next, audio::Attribute::Volume, value));
+    QVERIFY(value != firstBoost);
+    QCOMPARE(p.selection().CurrentFileName(), first);
+    QCOMPARE(loudness.PeakLevel(), firstPeak);
+    QCOMPARE(loudness.VolumeBoostLevel(), firstBoost);
+    QCOMPARE(p.app->fileCommands().informationText(), shownFirst);
+    QCOMPARE(shaping.tempo().PlaybackFrequency, firstRate);
+
+    // Tempo and pitch set again (the equaliser window's sliders) in these seconds.
+    shaping.tempo().PlaybackPitch = 1;
+    shaping.BassTempoDegistir();
+    QVERIFY(audio::getAttribute(current, audio::Attribute::TempoFreq, value));
+    QCOMPARE(value, float(firstRate));
+    QVERIFY(audio::getAttribute(next, audio::Attribute::TempoFreq, value));
+    QCOMPARE(value, float(secondRate));
+    QVERIFY(audio::getAttribute(next, audio::Attribute::TempoPitch, value));
+    QCOMPARE(value, 1.0f);
+
+    // Heard: now the shown values are the next track's.
+    QVERIFY(processEventsUntil([&] { return p.selection().CurrentFileName() == second; }, 10000));
+    QCOMPARE(p.channel(), next);
+    QCOMPARE(loudness.PeakLevel(), secondPeak);
+    QVERIFY(audio::getAttribute(next, audio::Attribute::Volume, value));
+    QCOMPARE(loudness.VolumeBoostLevel(), value);
+    QVERIFY(p.app->fileCommands().informationText().contains("Peak Level: " +
+                                                             QString::number(secondPeak)));
+    QCOMPARE(shaping.tempo().PlaybackFrequency, secondRate);
+}
+
+// With MIDI files on the list, the synthesizer and its font are made ready while another track
+// plays: a MIDI file chosen then starts at once, reading no font on the way, and its first
+// note (on tick 0) sounds.
+void TransitionsTest::aMidiFileStartsWithoutReadingItsFont()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a.wav"), 441, 2));
+    QVERIFY(makeTone(p.music("b.wav"), 441, 20));
+    MidiSong song;
+    song.program = 80; // square lead: sounds from its first sample
+    song.notes.push_back({0, 960, 81, 110});
+    song.endTick = 1440;
+    QFile midi(p.music("c.mid"));
+    QVERIFY(midi.open(QIODevice::WriteOnly));
+    midi.write(standardMidiFile(song));
+    midi.close();
+    p.start();
+    QVERIFY(p.waitForTrack("b.wav"));
+    QVERIFY(p.hearMore(kRate / 5));
+
+    audio::detail::SoundFontCache& fonts = audio::detail::SoundFontCache::instance();
+    fonts.waitForPrepared();
+    const int64_t loads = fonts.fontLoads();
+    p.actions().Next1->trigger();
+    QCOMPARE(p.selection().CurrentFileName(), QString("c.mid"));
+    QCOMPARE(fonts.fontLoads(), loads);
+    QVERIFY(p.channel() != 0);
+    QVERIFY(p.hearMore(kRate / 2));
+    const Pcm heard = p.heard();
+    QCOMPARE_LT(
+        std::abs(dominantFrequency(extract(heard, 0, heard.frames() - 8192, 8192), kRate) - 880.0),
+        5.0);
+}
+
+// A next track of a few milliseconds joins the last one and has played out before the user-
+// interface thread takes it over: it is heard once, its end is told once, and the player moves
+// on.
+void TransitionsTest::aTrackThatEndsBeforeItIsAdoptedStillMovesOn()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a.wav"), 441, 1));
+    QVERIFY(makeTone(p.music("b.wav"), 441, 4));
+    QVERIFY(makeTone(p.music("c.wav"), 2205, 0.01)); // 441 frames, 22 half-periods of 10
+    QVERIFY(makeTone(p.music("d.wav"), 882, 4));
+    p.start();
+    QVERIFY(p.waitForTrack("b.wav"));
+    QVERIFY(processEventsUntil([&] { return p.playback().preloadQueued(); }, 10000));
+    QCOMPARE(p.playback().preloadedPath(), p.music("c.wav"));
+    QVERIFY(processEventsUntil([&] { return p.selection().CurrentFileName() == "d.wav"; }, 10000));
+    QVERIFY(p.hearMore(kRate / 2));
+    QCOMPARE(finishes(p, "b.wav"), 1);
+    QCOMPARE(finishes(p, "c.wav"), 1);
+    QCOMPARE(p.selection().CurrentFileName(), QString("d.wav"));
+    const int64_t heard = framesOfTone(p.heard(), 2205);
+    QCOMPARE_GT(heard, 300);
+    QCOMPARE_LT(heard, 600);
 }
 
 QTEST_MAIN(TransitionsTest)

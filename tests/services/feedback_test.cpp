@@ -52,7 +52,8 @@ private:
     ServiceEndpoint endpoint(const QString& httpsBase, const QString& httpBase) const
     {
         ServiceEndpoint e{httpsBase, httpBase};
-        e.tls.setCaCertificates({cert_.certificate});
+        e.tls = QSslConfiguration::defaultConfiguration();
+        e.tls->setCaCertificates({cert_.certificate});
         return e;
     }
 

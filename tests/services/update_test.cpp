@@ -88,7 +88,8 @@ private:
         s.versionText = kVersion;
         s.appCaption = QStringLiteral("Orvante - Velmora Music Player");
         s.endpoint = ServiceEndpoint{httpsBase, httpBase};
-        s.endpoint.tls.setCaCertificates({cert_.certificate});
+        s.endpoint.tls = QSslConfiguration::defaultConfiguration();
+        s.endpoint.tls->setCaCertificates({cert_.certificate});
         s.machineIdPath = dir_->filePath(QStringLiteral("machine-id"));
         const QDate* today = &today_;
         s.today = [today] { return *today; };

@@ -53,6 +53,13 @@ OpenResult MidiDecoder::open(const std::string& path, const DecoderOptions& opti
     return result;
 }
 
+void MidiDecoder::prepare(const DecoderOptions& options)
+{
+    // The rate as the decoder clamps it, so that the prepared synthesizer is the one it asks for.
+    SoundFontCache::instance().prepare(options.soundFontPath, VELMORA_DEFAULT_SOUNDFONT,
+                                       std::clamp(options.synthRate, 8000, 192000));
+}
+
 MidiDecoder::~MidiDecoder()
 {
     SoundFontCache::instance().release(std::move(synth_));

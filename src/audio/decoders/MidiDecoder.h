@@ -24,6 +24,8 @@ class MidiDecoder final : public SynthDecoder
 public:
     // Thread-safe; reads the file and, unless a cached synthesizer has it, the SoundFont.
     static OpenResult open(const std::string& path, const DecoderOptions& options);
+    // Readies, on a thread of its own, the synthesizer open() would take for `options`.
+    static void prepare(const DecoderOptions& options);
     ~MidiDecoder() override;
 
     int64_t read(int16_t* out, int64_t frames) override;

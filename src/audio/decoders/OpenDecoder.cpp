@@ -11,6 +11,14 @@
 
 namespace velmora::audio {
 
+void prepareDecoder(DecoderFamily family, const DecoderOptions& options)
+{
+    if (family == DecoderFamily::Midi) {
+        detail::silenceLibraries();
+        detail::MidiDecoder::prepare(options);
+    }
+}
+
 OpenResult openDecoder(const std::string& path, DecoderFamily family, const DecoderOptions& options)
 {
     detail::silenceLibraries();

@@ -146,6 +146,48 @@ std::unique_ptr<SynthInstance> SoundFontCache::acquire(const std::string& fontPa
     return create({}, {}, rate); // no usable font: the synthesizer plays silence
 }
 
+SoundFontCache::~SoundFontCache()
+{
+    waitForPrepared();
+}
+
+void SoundFontCache::prepare(const std::string& fontPath, const std::string& fallbackPath, int rate)
+{
+    // The font acquire() tries first; ready when a synthesizer for it is idle.
+    for (const std::string* path : {&fontPath, &fallbackPath}) {
+        const std::string key = fontKey(*path, rate);
+        if (key.empty()) {
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (std::any_of(idle_.begin(), idle_.end(),
+                        [&](const auto& i) { return i->key_ == key; })) {
+            return;
+        }
+        break;
+    }
+    std::lock_guard lock(prepareMutex_);
+    if (preparing_.load()) {
+        return;
+    }
+    if (preparer_.joinable()) {
+        preparer_.join(); // done: it cleared the flag as its last step
+    }
+    preparing_.store(true);
+    preparer_ = std::thread([this, fontPath, fallbackPath, rate] {
+        release(acquire(fontPath, fallbackPath, rate));
+        preparing_.store(false);
+    });
+}
+
+void SoundFontCache::waitForPrepared()
+{
+    std::lock_guard lock(prepareMutex_);
+    if (preparer_.joinable()) {
+        preparer_.join();
+    }
+}
+
 void SoundFontCache::release(std::unique_ptr<SynthInstance> instance)
 {
     if (!instance || !instance->hasFont_) {

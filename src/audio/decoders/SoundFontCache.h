@@ -8,10 +8,12 @@
 
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::audio::detail {
@@ -59,18 +61,29 @@ public:
                                            const std::string& fallbackPath, int rate);
     // Takes a synthesizer back for reuse (it is reset first).
     void release(std::unique_ptr<SynthInstance> instance);
+    // Makes sure the synthesizer acquire() would hand out for these arguments is ready: when
+    // none is idle, one is made on a thread of its own, so the font is read there and not on
+    // the thread that opens the next MIDI file. Returns at once; one preparation at a time.
+    void prepare(const std::string& fontPath, const std::string& fallbackPath, int rate);
+    // Waits until a preparation under way is done.
+    void waitForPrepared();
 
     // How many times a font was read from disk; lets tests see the cache work.
     int64_t fontLoads() const;
 
 private:
     SoundFontCache() = default;
+    ~SoundFontCache();
     std::unique_ptr<SynthInstance> create(const std::string& fontPath, const std::string& key,
                                           int rate);
 
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<SynthInstance>> idle_; // oldest first
     int64_t fontLoads_ = 0;
+
+    std::mutex prepareMutex_; // the preparing thread's handle; never held with mutex_
+    std::thread preparer_;
+    std::atomic<bool> preparing_{false};
 };
 
 } // namespace velmora::audio::detail

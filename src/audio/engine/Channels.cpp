@@ -101,6 +101,22 @@ bool setFloatDsp(bool on)
     return on ? ok() : fail(Error::NotAvail, false);
 }
 
+namespace {
+
+// Callers hold the table lock: the rate and the default font a file opened now gets.
+void synthOptions(DecoderOptions& options)
+{
+    options.synthRate = E().initialised() ? E().outputRate() : 44100;
+    for (const FontRecord& r : E().defaultFonts()) {
+        if (auto font = E().table().get<FontObject>(r.font, Kind::Font)) {
+            options.soundFontPath = font->path;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 Handle openFile(const std::string& path, DecoderFamily family, uint32_t flags)
 {
     DecoderOptions options;
@@ -110,13 +126,7 @@ Handle openFile(const std::string& path, DecoderFamily family, uint32_t flags)
         if (!(flags & kDecode) && !E().initialised()) {
             return fail(Error::Init, Handle(0));
         }
-        options.synthRate = E().initialised() ? E().outputRate() : 44100;
-        for (const FontRecord& r : E().defaultFonts()) {
-            if (auto font = E().table().get<FontObject>(r.font, Kind::Font)) {
-                options.soundFontPath = font->path;
-                break;
-            }
-        }
+        synthOptions(options);
     }
     OpenResult opened = openDecoder(path, family, options);
     if (!opened.decoder) {
@@ -252,6 +262,20 @@ Handle loadFont(const std::string& path)
     std::lock_guard lock(E().mutex());
     const Handle h = E().table().add(font);
     return h ? (setError(Error::Ok), h) : fail(Error::Memory, Handle(0));
+}
+
+void prepareMidi(const std::string& fontPath)
+{
+    DecoderOptions options;
+    {
+        std::lock_guard lock(E().mutex());
+        synthOptions(options);
+    }
+    if (!fontPath.empty()) {
+        options.soundFontPath = fontPath;
+    }
+    prepareDecoder(DecoderFamily::Midi, options);
+    setError(Error::Ok);
 }
 
 bool freeFont(Handle font)

@@ -10,8 +10,8 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-constexpr int64_t kBudgetFrames = 8820;  // output frames one voice produces per turn
-constexpr double kIdleNapSeconds = 0.25; // nothing to make: a control call wakes the thread
+constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
+constexpr double kIdleNapSeconds = 0.5; // nothing to make: a control call wakes the thread
 
 } // namespace
 
@@ -220,6 +220,7 @@ void Engine::run()
     std::vector<Playing> snapshot;
     std::vector<Retired> dying;
     snapshot.reserve(Mixer::kSlots);
+    uint64_t wakesBefore = 0;
     std::unique_lock lock(mutex_);
     while (running_) {
         const uint64_t wakesSeen = wakes_.load(std::memory_order_acquire);
@@ -254,6 +255,13 @@ void Engine::run()
             }
             nap = std::min(nap, voice.secondsUntilWanted(kIdleNapSeconds));
         }
+        // Fresh sound, or a control call (a play after a pause finds its ring full): an
+        // output that stopped writing for want of sound starts again now, not at its next
+        // request.
+        if (busy || wakesSeen != wakesBefore) {
+            output_->topUp();
+        }
+        wakesBefore = wakesSeen;
         for (const Playing& p : snapshot) {
             fireSyncs(p.channel, p.handle);
             endNear |= p.channel->voice->heardEnd() != nullptr || p.channel->voice->endAhead();
@@ -261,13 +269,13 @@ void Engine::run()
         endNear |= fadingNow;
         snapshot.clear();
         lock.lock();
-        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.25 to
+        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.15 to
         // 0.4 s); an end about to be heard is watched every 5 ms so its sync is on time.
         // Control calls wake the thread at once.
         if (!busy && running_) {
             const auto sleep = endNear ? std::chrono::microseconds(5000)
                                        : std::chrono::microseconds(
-                                             std::clamp<int64_t>(int64_t(nap * 1e6), 2000, 250000));
+                                             std::clamp<int64_t>(int64_t(nap * 1e6), 2000, 500000));
             wakeup_.wait_for(lock, sleep, [&] {
                 return !running_ || wakes_.load(std::memory_order_acquire) != wakesSeen;
             });

@@ -61,6 +61,17 @@ bool Mixer::ready(int frames) const
     return true;
 }
 
+bool Mixer::idle() const
+{
+    for (const auto& slot : slots_) {
+        const Voice* voice = slot.load();
+        if (voice && voice->sounding()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Mixer::mix(int16_t* out, int frames)
 {
     epoch_.fetch_add(1); // odd: voices in use

@@ -36,6 +36,8 @@ public:
     void mix(int16_t* out, int frames);
     // Output thread: whether every playing voice can fill `frames` frames now.
     bool ready(int frames) const;
+    // Output thread: whether no voice has anything to mix (every block would be silence).
+    bool idle() const;
     // Frames mixed so far.
     int64_t mixedFrames() const { return mixed_.load(std::memory_order_acquire); }
 

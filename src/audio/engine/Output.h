@@ -32,6 +32,10 @@ public:
     // Changes of the default output or of the set of outputs (pulse only).
     virtual uint32_t deviceChanges() const { return 0; }
 
+    // Update thread, after each turn in which it made sound or was woken by a control call:
+    // an output that stopped writing while nothing played looks again whether it can start.
+    virtual void topUp() {}
+
 protected:
     explicit Output(Mixer& mixer) : mixer_(mixer) {}
     Mixer& mixer_;

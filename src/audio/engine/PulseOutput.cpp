@@ -6,6 +6,11 @@
 // replies; the write callback never waits for anyone. playedFrames() reads atomics only.
 // Lock order: the engine's table lock may be held when the main-loop lock is taken, never
 // the other way round (callbacks do not call into the engine).
+//
+// While nothing plays, nothing is written: the server plays out what it has and waits. A
+// sound that starts is then written as soon as it is decoded (the update thread's topUp()
+// wakes the main loop), so it is heard at once instead of behind the silence that would
+// otherwise be queued at the server.
 #include "Output.h"
 
 #include <pulse/pulseaudio.h>
@@ -257,6 +262,10 @@ public:
         }
         if (stream_) {
             Connection::Lock lock(connection_);
+            if (kick_) {
+                pa_threaded_mainloop_get_api(connection_.loop())->defer_free(kick_);
+                kick_ = nullptr;
+            }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -328,6 +337,11 @@ public:
                 return false;
             }
             connection_.wait();
+        }
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop());
+        kick_ = api->defer_new(api, &PulseOutput::onKick, this);
+        if (kick_) {
+            api->defer_enable(kick_, 0);
         }
         pa_context_set_subscribe_callback(connection_.context(), &PulseOutput::onEvent, this);
         pa_operation* op = pa_context_subscribe(
@@ -431,6 +445,17 @@ public:
 
     uint32_t deviceChanges() const override { return changes_.load(); }
 
+    void topUp() override
+    {
+        if (!waiting_.load(std::memory_order_acquire)) {
+            return;
+        }
+        Connection::Lock lock(connection_);
+        if (kick_) {
+            pa_threaded_mainloop_get_api(connection_.loop())->defer_enable(kick_, 1);
+        }
+    }
+
     // With the main-loop lock held: the default output's name, asked from the server again
     // only after it reported a change of outputs or of its settings (the device watch asks
     // every second).
@@ -521,26 +546,45 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->connection_.loop(), 0);
     }
 
-    static void onWrite(pa_stream* stream, size_t bytes, void* data)
+    static void onWrite(pa_stream*, size_t, void* data) { static_cast<PulseOutput*>(data)->fill(); }
+
+    static void onKick(pa_mainloop_api* api, pa_defer_event* event, void* data)
     {
-        auto* self = static_cast<PulseOutput*>(data);
-        int64_t frames = int64_t(bytes / 4);
+        api->defer_enable(event, 0);
+        static_cast<PulseOutput*>(data)->fill();
+    }
+
+    // Main-loop thread: writes what the server asks for, unless nothing plays, or a sound is
+    // about to start and is not decoded yet (the update thread's topUp() comes back then).
+    void fill()
+    {
+        int64_t frames = int64_t(pa_stream_writable_size(stream_) / 4);
+        if (frames <= 0) {
+            return;
+        }
+        if (mixer_.idle()) {
+            waiting_.store(true, std::memory_order_release);
+            return;
+        }
+        const bool starting = waiting_.load(std::memory_order_relaxed);
+        if (starting && !mixer_.ready(int(std::min<int64_t>(frames, Mixer::kMaxFrames)))) {
+            return;
+        }
+        waiting_.store(false, std::memory_order_release);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
-            self->mixer_.mix(self->buffer_.data(), n);
-            pa_stream_write(stream, self->buffer_.data(), size_t(n) * 4, nullptr, 0,
-                            PA_SEEK_RELATIVE);
+            mixer_.mix(buffer_.data(), n);
+            pa_stream_write(stream_, buffer_.data(), size_t(n) * 4, nullptr, 0, PA_SEEK_RELATIVE);
             frames -= n;
-            self->written_.fetch_add(n, std::memory_order_acq_rel);
+            written_.fetch_add(n, std::memory_order_acq_rel);
         }
         // The server's clock and ours run at the same speed to a few parts in a million, so
         // a timing reply once a second keeps the interpolation within a millisecond; more often
         // only while the stream is not running yet (start, after an underrun).
         const int64_t now = nowNs();
-        if (!self->timingAsked_ &&
-            (!self->running_.load(std::memory_order_relaxed) ||
-             now - self->stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
-            self->askTiming(stream);
+        if (!timingAsked_ && (!running_.load(std::memory_order_relaxed) ||
+                              now - stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
+            askTiming(stream_);
         }
     }
 
@@ -572,7 +616,8 @@ private:
         self->stampNs_.store(nowNs(), std::memory_order_release);
     }
 
-    // The server ran dry (a late write): the sound stops until the buffer is full again.
+    // The server ran dry (nothing more to play, or a late write): the sound stops until the
+    // buffer is full again.
     static void onUnderflow(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
@@ -624,7 +669,10 @@ private:
     Connection connection_;
     pa_stream* stream_ = nullptr;
     std::vector<int16_t> buffer_;
-    std::string defaultSink_; // main-loop thread after open()
+    std::string defaultSink_;        // main-loop thread after open()
+    pa_defer_event* kick_ = nullptr; // runs fill() on the main loop for topUp()
+    // Nothing was written at the last request: nothing played, or a start was not decoded.
+    std::atomic<bool> waiting_{true};
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};

@@ -10,12 +10,13 @@ namespace velmora::audio::engine {
 
 namespace {
 
-constexpr int64_t kChunk = 2048; // source frames per decoding step
-constexpr double kAheadSeconds = 0.4;
+constexpr int64_t kChunk = 2048;        // source frames per decoding step
+constexpr double kAheadSeconds = 0.4;   // also how soon a change of the effects is heard
 constexpr double kHistorySeconds = 1.1; // the level query looks back up to one second
 // The producer tops a ring up only once this much is free, so each wake-up of the update
-// thread does a worthwhile amount of work.
-constexpr double kRefillSeconds = 0.15;
+// thread does a worthwhile amount of work (about three a second); 0.15 s are still queued
+// then, more than one output period of 0.1 s.
+constexpr double kRefillSeconds = 0.25;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
 constexpr double kRampSeconds = 0.005;
@@ -303,6 +304,20 @@ bool Voice::ready(int frames) const
         return false;
     }
     return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
+}
+
+bool Voice::sounding() const
+{
+    if (consumerAudible_) {
+        return true;
+    }
+    if (release_.load(std::memory_order_acquire) ||
+        state_.load(std::memory_order_acquire) != int(ActiveState::Playing)) {
+        return false;
+    }
+    return seekRequest_.load(std::memory_order_acquire) !=
+               consumerApplied_.load(std::memory_order_relaxed) ||
+           !consumerDrained_.load(std::memory_order_relaxed);
 }
 
 int Voice::consumerFadeOut(float* stereo, int frames, float gain)

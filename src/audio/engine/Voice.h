@@ -88,6 +88,9 @@ public:
     bool queued() const { return gate_.load(std::memory_order_acquire) != nullptr; }
     // Whether mix() could fill `frames` without a gap the producer would close soon.
     bool ready(int frames) const;
+    // Output thread: whether mix() has anything to do now: sound to play (playing and not at
+    // its end), a seek to take up, or a ramp out still to be played.
+    bool sounding() const;
 
     // Any thread: the last `frames` frames heard (stereo, output rate, before the volume).
     int64_t copyHeard(float* stereo, int64_t frames) const

@@ -45,16 +45,14 @@ bool PeakLevelNormalization::remembered(const QString& path) const
     return !key.isEmpty() && peaks_.contains(key);
 }
 
-bool PeakLevelNormalization::begin(const QString& path, bool normalizationOn)
+bool PeakLevelNormalization::begin(const QString& path, bool normalizationOn, Results& results)
 {
     scan_.cancel();
-    volumeBoostLevel_ = 1.0f;
-    peakLevel_ = 0;
-    boostPending_ = false;
+    results = {};
     scanKey_.clear();
 
     const int maxFileSizeMB = settings_.readInteger(kSizeKey);
-    maxBoostRatio_ = settings_.readInteger(kRatioKey);
+    results.maxBoostRatio = settings_.readInteger(kRatioKey);
     if (!normalizationOn) {
         return false;
     }
@@ -63,56 +61,86 @@ bool PeakLevelNormalization::begin(const QString& path, bool normalizationOn)
     }
     scanKey_ = cacheKey(path);
     if (const auto found = peaks_.constFind(scanKey_); found != peaks_.constEnd()) {
-        finish(found.value());
+        finish(found.value(), results);
         return false;
     }
     return true;
 }
 
-void PeakLevelNormalization::finish(int peak)
+void PeakLevelNormalization::finish(int peak, Results& results)
 {
-    peakLevel_ = peak;
+    results.peakLevel = peak;
     if (!scanKey_.isEmpty()) {
         peaks_.insert(scanKey_, peak);
     }
     // 32767 and 32768 are already full scale; 0 is silence or a file that did not decode.
-    if (peakLevel_ >= 1 && peakLevel_ <= kFullScale - 2) {
-        volumeBoostLevel_ = float(kFullScale) / float(peakLevel_);
-        boostPending_ = true;
+    if (peak >= 1 && peak <= kFullScale - 2) {
+        results.volumeBoostLevel = float(kFullScale) / float(peak);
+        results.boostPending = true;
     }
 }
 
 void PeakLevelNormalization::measure(const QString& path, bool normalizationOn,
                                      const audio::DecoderOptions& options)
 {
-    if (begin(path, normalizationOn)) {
-        finish(peakScan(path, options));
+    if (begin(path, normalizationOn, current_)) {
+        finish(peakScan(path, options), current_);
     }
+}
+
+void PeakLevelNormalization::measureInto(Results& results, const QString& path,
+                                         bool normalizationOn, const audio::DecoderOptions& options,
+                                         QObject* context, std::function<void()> done)
+{
+    if (!begin(path, normalizationOn, results)) {
+        done();
+        return;
+    }
+    scan_.start(context, path, options, [this, &results, done = std::move(done)](int peak) {
+        finish(peak, results);
+        done();
+    });
 }
 
 void PeakLevelNormalization::measureInBackground(const QString& path, bool normalizationOn,
                                                  const audio::DecoderOptions& options,
                                                  QObject* context, std::function<void()> done)
 {
-    if (!begin(path, normalizationOn)) {
-        done();
-        return;
+    measureInto(current_, path, normalizationOn, options, context, std::move(done));
+}
+
+void PeakLevelNormalization::measureNextInBackground(const QString& path, bool normalizationOn,
+                                                     const audio::DecoderOptions& options,
+                                                     QObject* context, std::function<void()> done)
+{
+    measureInto(next_, path, normalizationOn, options, context, std::move(done));
+}
+
+std::optional<float> PeakLevelNormalization::apply(Results& results)
+{
+    if (!results.boostPending) {
+        return std::nullopt;
     }
-    scan_.start(context, path, options, [this, done = std::move(done)](int peak) {
-        finish(peak);
-        done();
-    });
+    results.boostPending = false;
+    results.volumeBoostLevel =
+        float(std::min(integralPower(results.volumeBoostLevel, results.maxBoostRatio), kMaxBoost));
+    return results.volumeBoostLevel;
 }
 
 std::optional<float> PeakLevelNormalization::apply()
 {
-    if (!boostPending_) {
-        return std::nullopt;
-    }
-    boostPending_ = false;
-    volumeBoostLevel_ =
-        float(std::min(integralPower(volumeBoostLevel_, maxBoostRatio_), kMaxBoost));
-    return volumeBoostLevel_;
+    return apply(current_);
+}
+
+std::optional<float> PeakLevelNormalization::applyNext()
+{
+    return apply(next_);
+}
+
+void PeakLevelNormalization::nextTrackHeard()
+{
+    current_ = next_;
+    next_ = {};
 }
 
 qint64 PeakLevelNormalization::fileSize(const QString& path)

@@ -39,6 +39,12 @@ public:
     void measureInBackground(const QString& path, bool normalizationOn,
                              const audio::DecoderOptions& options, QObject* context,
                              std::function<void()> done);
+    // The same measure for the next track, made ready while this one still plays: its results
+    // are kept apart, so PeakLevel and VolumeBoostLevel stay those of the track heard until
+    // nextTrackHeard().
+    void measureNextInBackground(const QString& path, bool normalizationOn,
+                                 const audio::DecoderOptions& options, QObject* context,
+                                 std::function<void()> done);
     // Cancels a background scan: its `done` never runs, and nothing is remembered of it.
     void cancel() { scan_.cancel(); }
     bool scanning() const { return scan_.running(); }
@@ -51,12 +57,17 @@ public:
     // channel (its volume attribute). Returns nothing, and the channel keeps volume 1.0, when
     // no boost is pending. The boost is used up: a second call returns nothing.
     std::optional<float> apply();
+    // The same for the next track's results (measureNextInBackground()).
+    std::optional<float> applyNext();
+    // The next track is now the one heard: its results become PeakLevel and VolumeBoostLevel.
+    void nextTrackHeard();
 
     // Shown by the file information: 0..32768, 0 when not measured.
-    int PeakLevel() const { return peakLevel_; }
+    int PeakLevel() const { return current_.peakLevel; }
     // 1.0 when no boost is applied.
-    float VolumeBoostLevel() const { return volumeBoostLevel_; }
-    bool boostPending() const { return boostPending_; }
+    float VolumeBoostLevel() const { return current_.volumeBoostLevel; }
+    bool boostPending() const { return current_.boostPending; }
+    bool nextBoostPending() const { return next_.boostPending; }
 
     // The size of `path` in bytes, or -1 when there is no such file.
     static qint64 fileSize(const QString& path);
@@ -67,19 +78,30 @@ public:
     static double integralPower(double base, int exponent);
 
 private:
-    // Resets the results; returns true when `path` must be scanned (after which finish()).
-    bool begin(const QString& path, bool normalizationOn);
-    void finish(int peak);
+    // One track's loudness results.
+    struct Results
+    {
+        int peakLevel = 0;
+        float volumeBoostLevel = 1.0f;
+        bool boostPending = false;
+        int maxBoostRatio = 3;
+    };
+
+    // Resets `results`; returns true when `path` must be scanned (after which finish()).
+    bool begin(const QString& path, bool normalizationOn, Results& results);
+    void finish(int peak, Results& results);
+    void measureInto(Results& results, const QString& path, bool normalizationOn,
+                     const audio::DecoderOptions& options, QObject* context,
+                     std::function<void()> done);
+    static std::optional<float> apply(Results& results);
     static QString cacheKey(const QString& path);
 
     const SettingsStore& settings_;
     BackgroundPeakScan scan_;
     QHash<QString, int> peaks_; // by cacheKey()
     QString scanKey_;           // the file being measured
-    int peakLevel_ = 0;
-    float volumeBoostLevel_ = 1.0f;
-    bool boostPending_ = false;
-    int maxBoostRatio_ = 3;
+    Results current_;           // the track heard
+    Results next_;              // the next track, made ready ahead
 };
 
 // The menu item "Peak Level Normalization": the settings part of its click. Flips the

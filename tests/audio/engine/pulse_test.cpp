@@ -108,6 +108,94 @@ TEST_F(PulseTest, ChosenDeviceHearsTheTone)
     }
 }
 
+// The output stops writing while nothing plays and starts again when a sound does: neither
+// the start after the server ran dry nor the return after a pause may lose or repeat sound.
+TEST_F(PulseTest, SoundAfterSilenceIsHeardWholeOnce)
+{
+    ASSERT_TRUE(makeTone(dir.filePath("low.wav"), 440, 0.3));
+    ASSERT_TRUE(makeTone(dir.filePath("long.wav"), 660, 1.0));
+    // The sounds heard: loud stretches less than 0.2 s apart are one sound (a loaded machine
+    // may break one up), as (loud seconds, frequency of its longest stretch).
+    auto heardSounds = [](const std::vector<double>& mono) {
+        std::vector<std::pair<double, double>> out;
+        int64_t lastEnd = -1;
+        int64_t longest = 0;
+        for (const Segment& s : loudSegments(mono, 44)) {
+            if (lastEnd < 0 || s.first - lastEnd > 44100 / 5) {
+                out.emplace_back(0.0, 0.0);
+                longest = 0;
+            }
+            out.back().first += double(s.count) / 44100;
+            if (s.count > longest) {
+                longest = s.count;
+                const std::vector<double> part(mono.begin() + s.first,
+                                               mono.begin() + s.first + s.count);
+                out.back().second = dominantFrequency(part, 44100);
+            }
+            lastEnd = s.first + s.count;
+        }
+        return out;
+    };
+    auto open = [&](const char* name, EndWatch& watch) {
+        const Handle source =
+            openFile(dir.filePath(name).toStdString(), DecoderFamily::General, kDecode);
+        const Handle h = createTempoStream(source, kFreeSource);
+        EXPECT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+        return h;
+    };
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+
+    // One sound, silence long enough for the server to run dry, another sound.
+    {
+        auto recording = server->record("null.monitor");
+        EndWatch first;
+        EndWatch second;
+        const Handle a = playTone(first);
+        ASSERT_TRUE(first.waitFor(1, 3s));
+        std::this_thread::sleep_for(400ms);
+        const Handle b = open("low.wav", second);
+        ASSERT_TRUE(play(b));
+        ASSERT_TRUE(second.waitFor(1, 3s));
+        std::this_thread::sleep_for(200ms);
+        const auto heard = heardSounds(extract(recording->stop()));
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_NEAR(heard[0].first, 0.5, 0.02);
+        EXPECT_NEAR(heard[0].second, 880, 5);
+        EXPECT_NEAR(heard[1].first, 0.3, 0.02);
+        EXPECT_NEAR(heard[1].second, 440, 5);
+        EXPECT_EQ(first.count, 1);
+        EXPECT_EQ(second.count, 1);
+        freeStream(a);
+        freeStream(b);
+    }
+
+    // Paused once it is heard, played again after a silence: the whole second, once.
+    {
+        auto recording = server->record("null.monitor");
+        EndWatch watch;
+        const Handle h = open("long.wav", watch);
+        ASSERT_TRUE(play(h));
+        const int64_t tenth = secondsToBytes(h, 0.1);
+        for (int i = 0; i < 300 && position(h) < tenth; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(position(h), tenth);
+        ASSERT_TRUE(pause(h));
+        std::this_thread::sleep_for(400ms);
+        ASSERT_TRUE(play(h));
+        ASSERT_TRUE(watch.waitFor(1, 3s));
+        std::this_thread::sleep_for(200ms);
+        const auto heard = heardSounds(extract(recording->stop()));
+        ASSERT_EQ(heard.size(), 2u) << "before and after the pause";
+        EXPECT_NEAR(heard[0].first + heard[1].first, 1.0, 0.02);
+        EXPECT_NEAR(heard[0].second, 660, 5);
+        EXPECT_NEAR(heard[1].second, 660, 5);
+        EXPECT_EQ(watch.count, 1);
+        freeStream(h);
+    }
+    ASSERT_TRUE(free());
+}
+
 TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)
 {
     ASSERT_TRUE(init(-1, 44100));
