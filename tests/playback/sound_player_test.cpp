@@ -82,6 +82,10 @@ void SoundPlayerTest::anEffectSwitchedOffLeavesTheSoundAtOnce()
     QVERIFY(makeTone(p.music("a.wav"), 440, 8));
     p.start();
     QVERIFY(p.waitForTrack("a.wav"));
+    // Both windows are anchored to the frames heard when each switch happened, never to a
+    // count read after a wait: a slow run overshoots the wait, and the rotation starts with
+    // both sides equal and comes back to equal every 1.2 s.
+    const int64_t on = p.heardFrames();
     p.actions().Rotate1->trigger();
     QVERIFY(p.actions().Rotate1->isChecked());
     QVERIFY(p.hearMore(44100));
@@ -91,8 +95,8 @@ void SoundPlayerTest::anEffectSwitchedOffLeavesTheSoundAtOnce()
     QVERIFY(p.hearMore(22050));
 
     const Pcm pcm = p.heard();
-    // A second into the rotation the sides are far apart ...
-    QVERIFY(std::abs(sideDb(pcm, 0, off - 4410, 2205) - sideDb(pcm, 1, off - 4410, 2205)) > 3);
+    // Half a second into the rotation the sides are far apart ...
+    QVERIFY(std::abs(sideDb(pcm, 0, on + 22050, 2205) - sideDb(pcm, 1, on + 22050, 2205)) > 3);
     // ... and 50 ms after the switch the tone is back, equal on both sides.
     for (int64_t f = off + 2205; f < off + 11025; f += 2205) {
         QCOMPARE_LT(std::abs(sideDb(pcm, 0, f, 2205) - kHalfScaleSineDb), 0.3);
