@@ -137,12 +137,12 @@ bool connectWatch(Watch& w, const char* source)
     }
     pa_operation_unref(op);
 
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-    w.monitor = pa_stream_new(w.context, "monitor", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 2};
+    w.monitor = pa_stream_new(w.context, "monitor", &format, nullptr);
     pa_stream_set_read_callback(w.monitor, onMonitorData, &w);
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(5000, &spec));
+    attr.fragsize = uint32_t(pa_usec_to_bytes(5000, &format));
     const bool ok =
         pa_stream_connect_record(w.monitor, source, &attr, PA_STREAM_ADJUST_LATENCY) == 0;
     pa_threaded_mainloop_unlock(w.loop);
