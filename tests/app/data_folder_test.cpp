@@ -39,6 +39,22 @@ private:
     QByteArray savedData_;
 };
 
+// An install prefix with the database template beside the program, in the shared data folder,
+// both or neither.
+bool layOutPrefix(const QTemporaryDir& prefix, bool beside, bool shared)
+{
+    QDir(prefix.path()).mkpath("bin");
+    QDir(prefix.path()).mkpath("share/velmora");
+    for (const auto& [present, path] :
+         {std::pair{beside, "bin/empty.db"}, {shared, "share/velmora/empty.db"}}) {
+        QFile f(prefix.filePath(path));
+        if (present && !f.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(DataFolder, AWritableProgramFolderIsUsedAndNothingIsLeftBehind)
@@ -111,15 +127,7 @@ TEST(DataFolder, AnInstalledProgramKeepsItsDataInThePerUserFolderEvenWhereItCoul
         SCOPED_TRACE(c.what);
         PrivateHome home(true);
         QTemporaryDir prefix;
-        QDir(prefix.path()).mkpath("bin");
-        QDir(prefix.path()).mkpath("share/velmora");
-        for (const auto& [present, path] :
-             {std::pair{c.beside, "bin/empty.db"}, {c.shared, "share/velmora/empty.db"}}) {
-            if (present) {
-                QFile f(prefix.filePath(path));
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            }
-        }
+        ASSERT_TRUE(layOutPrefix(prefix, c.beside, c.shared));
         const QString bin = prefix.filePath("bin");
         const DataFolder folder = DataFolder::choose(bin, "Orvante", "Velmora Music Player");
         EXPECT_EQ(folder.isPortable(), c.portable);
@@ -148,15 +156,7 @@ TEST(DataFolder, ProgramFilesAreFoundBesideTheProgramOrInTheSharedDataFolder)
     };
     for (const auto& c : cases) {
         QTemporaryDir prefix;
-        QDir(prefix.path()).mkpath("bin");
-        QDir(prefix.path()).mkpath("share/velmora");
-        for (const auto& [present, path] :
-             {std::pair{c.beside, "bin/empty.db"}, {c.shared, "share/velmora/empty.db"}}) {
-            if (present) {
-                QFile f(prefix.filePath(path));
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            }
-        }
+        ASSERT_TRUE(layOutPrefix(prefix, c.beside, c.shared));
         EXPECT_EQ(DataFolder::programFile(prefix.filePath("bin"), "empty.db"),
                   prefix.filePath(c.expected))
             << c.name;
