@@ -76,6 +76,13 @@ void AudioRing::skipTo(int64_t index)
     read_.store(std::max(index, read_.load(std::memory_order_relaxed)), std::memory_order_release);
 }
 
+void AudioRing::rewind(int64_t frames)
+{
+    // The writer never reaches the history, so the frames stepped back over are still there.
+    const int64_t r = read_.load(std::memory_order_relaxed);
+    read_.store(r - std::clamp<int64_t>(frames, 0, history_), std::memory_order_release);
+}
+
 int64_t AudioRing::peek(float* stereo, int64_t frames) const
 {
     frames = std::min(frames, readable());

@@ -32,6 +32,9 @@ public:
     int64_t readIndex() const { return read_.load(std::memory_order_acquire); }
     // Consumer: drop everything before `index` (a flush after a seek).
     void skipTo(int64_t index);
+    // Consumer: steps the read index back over `frames` frames read (at most the history), so
+    // they are read again: the output replaced sound it had queued and not yet played.
+    void rewind(int64_t frames);
     // Consumer: copies up to `frames` queued frames from the read index on without consuming
     // them (a fade looks ahead); returns the count copied.
     int64_t peek(float* stereo, int64_t frames) const;

@@ -150,6 +150,7 @@ void Engine::releaseChannel(Handle h)
     if (c->voice) {
         if (mixer_) {
             // A playing voice ramps out first (no click); the update thread takes it off.
+            OutputChange change(output_.get());
             c->voice->release();
             fading_.push_back(
                 {c->voice, std::chrono::steady_clock::now() + std::chrono::milliseconds(300)});

@@ -95,7 +95,7 @@ ActiveState Voice::active() const
                                                             : ActiveState::Playing;
 }
 
-int64_t Voice::positionFrames() const
+int64_t Voice::positionFrames(int64_t played) const
 {
     {
         std::lock_guard lock(seekMutex_);
@@ -104,7 +104,21 @@ int64_t Voice::positionFrames() const
             return seekTarget_;
         }
     }
-    return heardFrame_.load(std::memory_order_acquire);
+    const int64_t mixed = heardFrame_.load(std::memory_order_acquire);
+    const int64_t mixedTo = consumerMixedTo_.load(std::memory_order_acquire);
+    if (played < 0 || played >= mixedTo || !consumerSounding_.load(std::memory_order_acquire)) {
+        return mixed;
+    }
+    // Back from the mixed position by what the output still holds, but not before the
+    // stretch that is sounding now began (a seek, a resume: that is shown at once).
+    const int64_t since = consumerSteadySince_.load(std::memory_order_acquire);
+    const int64_t atSince = std::min(mixed, consumerHeardAtSince_.load(std::memory_order_acquire));
+    if (played <= since) {
+        return atSince;
+    }
+    const double ratio = consumerRatio_.load(std::memory_order_relaxed);
+    return std::clamp(mixed - int64_t(std::llround(double(mixedTo - played) * ratio)), atSince,
+                      mixed);
 }
 
 void Voice::setTempo(float percent, float pitch, float freq)
@@ -349,6 +363,81 @@ void Voice::consumerFadeIn(float* stereo, int64_t frames, float gain)
 
 int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
 {
+    const int64_t read = ring_.readIndex();
+    const bool audible = consumerAudible_;
+    const bool fading = consumerFadeIn_ >= 0;
+    const uint32_t applied = consumerApplied_.load(std::memory_order_relaxed);
+    const bool gated = gate_.load(std::memory_order_relaxed) != nullptr;
+    const bool released = released_.load(std::memory_order_relaxed);
+    const uint32_t marks = consumerMarks_;
+    consumerStarved_ = false;
+    const int faded = mixBlock(stereo, frames, outputFrame, hold);
+    const int64_t advanced = ring_.readIndex() - read;
+    consumerSteady_ = audible == consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
+                      applied == consumerApplied_.load(std::memory_order_relaxed) &&
+                      gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
+                      released == released_.load(std::memory_order_relaxed) &&
+                      marks == consumerMarks_ && advanced == (audible ? frames : 0);
+    const int64_t end = outputFrame + frames;
+    if (!consumerSteady_) {
+        consumerSteadySince_.store(end, std::memory_order_release);
+        consumerHeardAtSince_.store(heardFrame_.load(std::memory_order_relaxed),
+                                    std::memory_order_release);
+    }
+    consumerRatio_.store(consumerMarker_.ratio, std::memory_order_relaxed);
+    consumerSounding_.store(consumerAudible_, std::memory_order_release);
+    consumerMixedTo_.store(end, std::memory_order_release);
+    return faded;
+}
+
+void Voice::rewind(int64_t frames)
+{
+    if (!consumerAudible_ || frames <= 0) {
+        return; // a silent voice read nothing
+    }
+    ring_.rewind(frames);
+    consumerFollowMarker();
+    consumerMixedTo_.fetch_sub(frames, std::memory_order_acq_rel);
+}
+
+int64_t Voice::available(int64_t limit) const
+{
+    if (state_.load(std::memory_order_relaxed) != int(ActiveState::Playing) || ended() ||
+        producerStarved_.load(std::memory_order_relaxed) ||
+        release_.load(std::memory_order_relaxed)) {
+        return limit;
+    }
+    if (const Voice* gate = gate_.load(std::memory_order_acquire);
+        gate && gate->endedAt_.load(std::memory_order_acquire) < 0) {
+        return limit;
+    }
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    int64_t from = ring_.readIndex();
+    if (request != consumerApplied_.load(std::memory_order_relaxed)) {
+        if (request != seekDone_.load(std::memory_order_acquire)) {
+            return 0;
+        }
+        from = flushAt_.load(std::memory_order_relaxed);
+    }
+    if (producerFinished_.load(std::memory_order_acquire)) {
+        return limit;
+    }
+    return std::clamp<int64_t>(ring_.writeIndex() - from, 0, limit);
+}
+
+void Voice::consumerFollowMarker()
+{
+    if (consumerMarker_.generation != consumerApplied_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const double at = consumerMarker_.sourceFrame +
+                      double(ring_.readIndex() - consumerMarker_.ringIndex) * consumerMarker_.ratio;
+    heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
+                      std::memory_order_release);
+}
+
+int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
+{
     const float gain = volume_.load(std::memory_order_relaxed);
     if (release_.load(std::memory_order_acquire)) {
         int faded = 0;
@@ -386,6 +475,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         const uint32_t seekDone = seekDone_.load(std::memory_order_acquire);
         if (seekDone != request) {
             consumerStalled_.store(true, std::memory_order_relaxed);
+            consumerStarved_ = playing;
             return 0; // the producer has not flushed yet: play nothing rather than old sound
         }
         ring_.skipTo(flushAt_.load(std::memory_order_relaxed));
@@ -422,6 +512,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         }
         const int64_t read = ring_.readIndex();
         if (mark && mark->ringIndex <= read) {
+            ++consumerMarks_;
             heardEnds_.push(outputFrame + done);
             const bool final = mark->final;
             endMarks_.pop();
@@ -452,6 +543,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         consumerAudible_ = true;
     }
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
+    consumerStarved_ = done < frames && !ended();
 
     // Follow the position markers up to the read index.
     const int64_t read = ring_.readIndex();
@@ -466,12 +558,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         consumerMarker_ = *m;
         markers_.pop();
     }
-    if (consumerMarker_.generation == applied) {
-        const double at = consumerMarker_.sourceFrame +
-                          double(read - consumerMarker_.ringIndex) * consumerMarker_.ratio;
-        heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
-                          std::memory_order_release);
-    }
+    consumerFollowMarker();
     return 0;
 }
 
