@@ -66,9 +66,22 @@ void loadProcessModule()
 
 } // namespace
 
+// The module's libraries look their symbols up among themselves first (RTLD_DEEPBIND). That
+// halves the load, which would otherwise search the program's 135 libraries for each of the
+// thousands of symbols FFmpeg's libraries define for one another. It also keeps FFmpeg's
+// libraries from binding to the program's: libcodec2 carries its own kiss_fft, which otherwise
+// bound to the spectrum's libkissfft. The program copies no library data into itself (its code
+// is position-independent), so no variable exists twice. The sanitizers' runtime must see every
+// call and refuses the flag.
+#ifdef VELMORA_NO_DEEPBIND
+constexpr int kModuleLoadFlags = RTLD_NOW | RTLD_LOCAL;
+#else
+constexpr int kModuleLoadFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
 const FfmpegModule* loadFfmpegModule(const std::string& file, std::string& reason)
 {
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(file.c_str(), kModuleLoadFlags);
     if (handle == nullptr) {
         const char* error = ::dlerror();
         reason = error != nullptr ? error : file + ": cannot be loaded";
