@@ -273,21 +273,34 @@ int64_t Voice::produce(int64_t budget)
             written += producerFlushPending(budget - written);
             continue;
         }
+        // At the neutral tempo, a stereo source at the output rate needs neither the tempo
+        // stage nor the resampler: it is decoded no further ahead than the ring has room for
+        // and goes straight in. Any other setting takes the full path from the next chunk on
+        // (a tempo change re-makes the buffered sound anyway).
+        const bool tempoNeutral = !tempo_ || tempo_->bypassed();
+        const bool direct = tempoNeutral && resampler_.passesStereo();
+        const int64_t want =
+            direct ? std::min({kChunk, ring_.writable(), budget - written}) : kChunk;
         int64_t got = 0;
-        const Source::ReadStatus status = source_->read(producerIn_.data(), kChunk, got);
+        const Source::ReadStatus status = source_->read(producerIn_.data(), want, got);
         producerStarved_.store(status == Source::ReadStatus::Starved, std::memory_order_relaxed);
-        if (got > 0) {
+        if (got > 0 && direct) {
+            markers_.push({producerSeen_, ring_.writeIndex(), double(producerFed_), ratio()});
+            producerFed_ += got;
+            ring_.write(producerIn_.data(), got);
+            written += got;
+        } else if (got > 0) {
             producerFed_ += got;
             const float* stage = producerIn_.data();
             int64_t frames = got;
-            if (tempo_) {
+            if (!tempoNeutral) {
                 frames = tempo_->process(stage, got, false);
                 stage = tempo_->output();
             }
             const int64_t out = resampler_.process(stage, frames);
             const double pending =
-                (tempo_ ? tempo_->pendingSourceFrames() : 0.0) +
-                resampler_.pendingInputFrames() * (tempo_ ? tempo_->speed() : 1.0);
+                (tempoNeutral ? 0.0 : tempo_->pendingSourceFrames()) +
+                resampler_.pendingInputFrames() * (tempoNeutral ? 1.0 : tempo_->speed());
             producerAppend(resampler_.output(), out, double(producerFed_) - pending);
         }
         if (status == Source::ReadStatus::End) {
