@@ -1,5 +1,6 @@
 # The installed program, laid out as Linux desktops expect (FHS), and its Debian package.
 #   bin/velmora
+#   lib/velmora/              velmora-ffmpeg.so, the FFmpeg decoders the program loads at run time
 #   share/velmora/            empty.db and license.txt (the program looks here when they are
 #                             not beside it)
 #   share/applications/       the menu entry
@@ -15,6 +16,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # As a target, so that `--strip` and the package leave the debugging data behind.
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmora_ffmpeg LIBRARY DESTINATION ${VELMORA_MODULE_DIR})
 install(FILES ${VELMORA_BIN_DIR}/empty.db ${VELMORA_BIN_DIR}/license.txt
         DESTINATION ${VELMORA_SHARED_DATA_DIR})
 

@@ -82,8 +82,9 @@ OpenResult openDecoder(const std::string& path, DecoderFamily family,
                        const DecoderOptions& options = {});
 
 // Readies, on a thread of its own, what opening a file of `family` with `options` would
-// otherwise load on the opening thread: a MIDI file's synthesizer and SoundFont. Returns at
-// once; does nothing for the other families or when it is ready already. Thread-safe.
+// otherwise load on the opening thread: a MIDI file's synthesizer and SoundFont, or FFmpeg's
+// decoding libraries for the families FFmpeg serves. Returns at once; does nothing for modules
+// or when it is ready already. Thread-safe.
 void prepareDecoder(DecoderFamily family, const DecoderOptions& options = {});
 
 // The family for a file name by its extension (case-insensitive), as the player chooses.

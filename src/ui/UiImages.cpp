@@ -1,5 +1,7 @@
 #include "ui/UiImages.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 // The resource file lives in a static library: its initialiser has to be referenced.
@@ -50,7 +52,11 @@ QIcon loadIcon(const QString& name, std::initializer_list<int> sizes)
     Q_UNUSED(initialised);
     QIcon icon;
     for (int size : sizes) {
-        icon.addFile(QStringLiteral(":/images/%1-%2.png").arg(name).arg(size), QSize(size, size));
+        // Read as PNG by name: a file whose format Qt has to guess from its content first loads
+        // every image plug-in (GIF, ICO, JPEG), which cost the start-up its time.
+        QImageReader reader(QStringLiteral(":/images/%1-%2.png").arg(name).arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

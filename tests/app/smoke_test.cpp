@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(ProgramFolder, HoldsTheProgramTemplateAndLicence)
+TEST(ProgramFolder, HoldsTheProgramItsDecodersTemplateAndLicence)
 {
     const QString bin = velmora::test::programFolder();
-    for (const char* name : {"velmora", "empty.db", "license.txt"}) {
+    for (const char* name : {"velmora", "velmora-ffmpeg.so", "empty.db", "license.txt"}) {
         EXPECT_TRUE(QFileInfo::exists(bin + "/" + name)) << name;
     }
 }

@@ -88,6 +88,7 @@ QMap<QString, QString> desktopEntry(const QString& path)
 TEST_F(Installed, LaysOutTheProgramTheWayDesktopsExpect)
 {
     QStringList expected{"bin/velmora",
+                         "lib/velmora/velmora-ffmpeg.so",
                          "share/velmora/empty.db",
                          "share/velmora/license.txt",
                          "share/applications/" + kAppId + ".desktop",
@@ -99,6 +100,13 @@ TEST_F(Installed, LaysOutTheProgramTheWayDesktopsExpect)
     expected.sort();
     EXPECT_EQ(filesBelow(prefix()), expected);
     EXPECT_TRUE(QFileInfo(file("bin/velmora")).isExecutable());
+    // The decoders' module holds FFmpeg; the program itself does not load it at start.
+    const ToolResult program = runTool("readelf", {"-d", file("bin/velmora")});
+    const ToolResult module = runTool("readelf", {"-d", file("lib/velmora/velmora-ffmpeg.so")});
+    ASSERT_EQ(program.exitCode, 0) << program.output.toStdString();
+    ASSERT_EQ(module.exitCode, 0) << module.output.toStdString();
+    EXPECT_FALSE(program.output.contains("libavformat")) << program.output.toStdString();
+    EXPECT_TRUE(module.output.contains("libavformat")) << module.output.toStdString();
 
     // Each PNG is drawn at the size its folder names.
     for (int size : {16, 32, 48, 64, 128, 256}) {
@@ -211,15 +219,16 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsRuntimeDependencies)
             files << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
         }
     }
-    for (const QString& wanted : QStringList{
-             "./usr/bin/velmora", "./usr/share/velmora/empty.db", "./usr/share/velmora/license.txt",
-             "./usr/share/applications/" + kAppId + ".desktop",
-             "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
-             "./usr/share/icons/hicolor/256x256/apps/" + kAppId + ".png",
-             "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"}) {
+    for (const QString& wanted :
+         QStringList{"./usr/bin/velmora", "./usr/lib/velmora/velmora-ffmpeg.so",
+                     "./usr/share/velmora/empty.db", "./usr/share/velmora/license.txt",
+                     "./usr/share/applications/" + kAppId + ".desktop",
+                     "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
+                     "./usr/share/icons/hicolor/256x256/apps/" + kAppId + ".png",
+                     "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"}) {
         EXPECT_TRUE(files.contains(wanted)) << wanted.toStdString();
     }
-    EXPECT_EQ(files.size(), 12) << files.join('\n').toStdString();
+    EXPECT_EQ(files.size(), 13) << files.join('\n').toStdString();
 
     // The program goes without its debugging data (many times its size).
     const ToolResult unpacked = runTool("dpkg-deb", {"-x", deb, out.filePath("root")});
@@ -228,6 +237,10 @@ TEST(DebianPackage, HoldsTheInstallAndNamesItsRuntimeDependencies)
     ASSERT_EQ(sections.exitCode, 0) << sections.output.toStdString();
     EXPECT_TRUE(sections.output.contains(".text"));
     EXPECT_FALSE(sections.output.contains(".debug_info"));
+    const ToolResult moduleSections =
+        runTool("readelf", {"-S", out.filePath("root/usr/lib/velmora/velmora-ffmpeg.so")});
+    ASSERT_EQ(moduleSections.exitCode, 0) << moduleSections.output.toStdString();
+    EXPECT_FALSE(moduleSections.output.contains(".debug_info"));
 
     auto field = [&deb](const char* name) {
         return QString::fromUtf8(runTool("dpkg-deb", {"--field", deb, name}).output.trimmed());

@@ -1,11 +1,13 @@
 // CPU cost of playback with the player's whole chain in place at its neutral settings
 // (tempo stream, three 0 dB EQ bands, a -96 dB reverb), per minute of sound, measured with
-// getrusage over the process (every thread) while a file plays in real time; and the cost
-// of one output callback (Mixer::mix), measured directly.
+// getrusage over the process (every thread) while a file plays in real time; the update
+// thread's own work per minute of sound (decoding and the chain up to the ring, without its
+// wake-ups), measured directly; and the cost of one output callback (Mixer::mix).
 //
 // Files: VELMORA_BENCH_FLAC and VELMORA_BENCH_MP3 (made with ffmpeg when unset).
 // Play time: VELMORA_BENCH_SECONDS (default 20). The pulse case needs a reachable server.
 #include "audio/AudioLibrary.h"
+#include "audio/engine/Effects.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/Source.h"
 #include "audio/engine/Voice.h"
@@ -109,6 +111,63 @@ void playback(benchmark::State& state, const char* variable, const char* extensi
     free();
 }
 
+// The update thread's work per minute of sound: a voice with the player's neutral chain (three
+// 0 dB bands, a -96 dB reverb, a neutral tempo stage) produces two minutes of a file into its
+// ring in 0.25 s refills, as the update thread does; the consumer empties the ring outside the
+// timing. CPU time of this thread only, so other load on the machine does not count.
+void produce(benchmark::State& state, const char* variable, const char* extension)
+{
+    const std::string path = fixture(variable, extension);
+    OpenResult opened = path.empty() ? OpenResult{} : openDecoder(path, familyForPath(path));
+    if (!opened.decoder) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    auto source = std::make_shared<engine::Source>(std::move(opened.decoder), nullptr, true);
+    Handle fx = 1000;
+    for (const float centre : {125.0f, 1000.0f, 8000.0f}) {
+        auto eq =
+            std::make_unique<engine::Effect>(FxType::PeakingEq, source->rate(), source->channels());
+        eq->set(PeakingEqParameters{centre, 18.0f, 0.0f});
+        source->addFx(fx++, 1, std::move(eq));
+    }
+    auto reverb =
+        std::make_unique<engine::Effect>(FxType::Reverb, source->rate(), source->channels());
+    reverb->set(ReverbParameters{0.0f, -96.0f, 1200.0f, 0.1f});
+    source->addFx(fx++, 1, std::move(reverb));
+    auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    constexpr int kRate = 44100;
+    constexpr int64_t kRefill = kRate / 4;
+    std::vector<float> out(size_t(kRefill * 2));
+    for (auto _ : state) {
+        engine::Voice voice(source, true, true, kRate);
+        voice.setTempo(0.0f, 0.0f, float(source->rate()));
+        voice.play();
+        double cpu = 0;
+        int64_t made = 0;
+        int64_t mixed = 0;
+        while (made < int64_t(120) * kRate) {
+            const double t0 = threadCpu();
+            while (voice.wantsData()) {
+                const int64_t n = voice.produce(8820);
+                if (n <= 0) {
+                    break;
+                }
+                made += n;
+            }
+            cpu += threadCpu() - t0;
+            std::fill(out.begin(), out.end(), 0.0f);
+            voice.mix(out.data(), int(kRefill), mixed);
+            mixed += kRefill;
+        }
+        state.counters["cpu_s_per_min"] = cpu * 60.0 * kRate / double(made);
+    }
+}
+
 // One output period of 10 ms (441 frames) mixed from a voice that runs the whole chain; the
 // ring is refilled outside the timing, as the update thread would.
 void outputCallback(benchmark::State& state)
@@ -174,6 +233,16 @@ BENCHMARK_CAPTURE(playback, mp3_pulse, "VELMORA_BENCH_MP3", ".mp3", "pulse")
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(produce, flac, "VELMORA_BENCH_FLAC", ".flac")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(produce, mp3, "VELMORA_BENCH_MP3", ".mp3")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(outputCallback)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -109,7 +109,14 @@ Error FfmpegDecoder::openInput(const std::string& path, DecoderFamily family)
     if (!familyAcceptsCodec(family, codecId, lowerExtension(path))) {
         return Error::Codec;
     }
-    const AVCodec* codec = avcodec_find_decoder(codecId);
+    // FFmpeg has two MP3 decoders; the floating-point one decodes the same sound for less than
+    // half the processor time of the fixed-point one, so it is asked for by name rather than
+    // left to the order in which they are registered.
+    const AVCodec* codec =
+        codecId == AV_CODEC_ID_MP3 ? avcodec_find_decoder_by_name("mp3float") : nullptr;
+    if (!codec) {
+        codec = avcodec_find_decoder(codecId);
+    }
     if (!codec) {
         return Error::Codec;
     }

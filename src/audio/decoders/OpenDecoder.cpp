@@ -1,6 +1,6 @@
 // The decoders' front door: picks the wrapper for a family.
 
-#include "FfmpegDecoder.h"
+#include "FfmpegModule.h"
 #include "FileProbe.h"
 #include "LibraryLogging.h"
 #include "MidiDecoder.h"
@@ -16,6 +16,8 @@ void prepareDecoder(DecoderFamily family, const DecoderOptions& options)
     if (family == DecoderFamily::Midi) {
         detail::silenceLibraries();
         detail::MidiDecoder::prepare(options);
+    } else if (family != DecoderFamily::Module) {
+        detail::loadFfmpegModuleInBackground();
     }
 }
 
@@ -34,7 +36,12 @@ OpenResult openDecoder(const std::string& path, DecoderFamily family, const Deco
         case DecoderFamily::Midi:
             return detail::MidiDecoder::open(path, options);
         default:
-            return detail::FfmpegDecoder::open(path, family);
+            if (const detail::FfmpegModule* ffmpeg = detail::ffmpegModule()) {
+                return ffmpeg->open(path, family);
+            }
+            // The module or a library it needs is missing: no decoder for this file.
+            result.error = Error::Codec;
+            return result;
         }
     } catch (const std::bad_alloc&) {
         result.decoder.reset();

@@ -2,10 +2,10 @@
 // language picks them out. WebM (Matroska) and ADTS AAC, which this TagLib does not read,
 // have their tags read by FFmpeg's demuxers instead.
 //
-// Threads: any thread. One TagLib read runs at a time (TagLibLock.h). The FFmpeg road needs
-// no lock.
+// Threads: any thread. One TagLib read runs at a time (TagLibLock.h). The FFmpeg road (the
+// decoders' module, FfmpegModule.h) needs no lock.
 
-#include "FfmpegHandles.h"
+#include "FfmpegModule.h"
 #include "LibraryLogging.h"
 #include "TagLibLock.h"
 #include "audio/Decoder.h"
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace velmora::audio {
 
@@ -101,41 +102,18 @@ bool readWithTagLib(const std::string& path, TagValues& out)
 
 bool readWithFfmpeg(const std::string& path, TagValues& out)
 {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", "matroska,aac", 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + path; // a ':' in the name is no protocol
-    AVFormatContext* raw = nullptr;
-    const int r = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (r < 0) {
+    const detail::FfmpegModule* ffmpeg = detail::ffmpegModule();
+    detail::FfmpegTags tags;
+    if (ffmpeg == nullptr || !ffmpeg->readTags(path, tags)) {
         return false;
     }
-    const detail::FormatPtr format(raw);
-    // Container tags first, then those of the first audio track.
-    const AVDictionary* stream = nullptr;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            stream = format->streams[i]->metadata;
-            break;
-        }
-    }
-    auto value = [&](const char* key) -> const char* {
-        for (const AVDictionary* dict :
-             {static_cast<const AVDictionary*>(format->metadata), stream}) {
-            if (const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0)) {
-                return e->value;
-            }
-        }
-        return "";
-    };
-    out.title = value("title");
-    out.artist = value("artist");
-    out.album = value("album");
-    out.genre = value("genre");
-    out.comment = value("comment");
-    out.year = leadingNumber(value("date"));
-    out.track = leadingNumber(value("track"));
+    out.title = std::move(tags.title);
+    out.artist = std::move(tags.artist);
+    out.album = std::move(tags.album);
+    out.genre = std::move(tags.genre);
+    out.comment = std::move(tags.comment);
+    out.year = leadingNumber(tags.date);
+    out.track = leadingNumber(tags.track);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "AudioRing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora::audio::engine {
 
@@ -17,6 +18,19 @@ int64_t powerOfTwoAtLeast(int64_t n)
     return p;
 }
 
+// A stereo frame as one 64-bit word, in memory order (left first).
+inline uint64_t packFrame(const float* stereo)
+{
+    uint64_t v;
+    std::memcpy(&v, stereo, sizeof v);
+    return v;
+}
+
+inline void unpackFrame(uint64_t v, float* stereo)
+{
+    std::memcpy(stereo, &v, sizeof v);
+}
+
 } // namespace
 
 AudioRing::AudioRing(int64_t ahead, int64_t history)
@@ -25,10 +39,12 @@ AudioRing::AudioRing(int64_t ahead, int64_t history)
       // advances while it copies.
       ,
       size_(powerOfTwoAtLeast(ahead + history + history / 2 + 4096)),
-      samples_(new std::atomic<float>[size_t(size_ * 2)])
+      frames_(new std::atomic<uint64_t>[size_t(size_)])
 {
-    for (int64_t i = 0; i < size_ * 2; ++i) {
-        samples_[size_t(i)].store(0.0f, std::memory_order_relaxed);
+    static_assert(sizeof(uint64_t) == 2 * sizeof(float));
+    const float silence[2] = {0.0f, 0.0f};
+    for (int64_t i = 0; i < size_; ++i) {
+        frames_[size_t(i)].store(packFrame(silence), std::memory_order_relaxed);
     }
     // Start with a history of silence.
     write_.store(history_, std::memory_order_relaxed);
@@ -47,9 +63,7 @@ void AudioRing::write(const float* stereo, int64_t frames)
     const int64_t mask = size_ - 1;
     int64_t w = write_.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < frames; ++i, ++w) {
-        const size_t at = size_t((w & mask) * 2);
-        samples_[at].store(stereo[2 * i], std::memory_order_relaxed);
-        samples_[at + 1].store(stereo[2 * i + 1], std::memory_order_relaxed);
+        frames_[size_t(w & mask)].store(packFrame(stereo + 2 * i), std::memory_order_relaxed);
     }
     write_.store(w, std::memory_order_release);
 }
@@ -64,9 +78,10 @@ void AudioRing::mixInto(float* mix, int64_t frames, float gain)
     const int64_t mask = size_ - 1;
     int64_t r = read_.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < frames; ++i, ++r) {
-        const size_t at = size_t((r & mask) * 2);
-        mix[2 * i] += samples_[at].load(std::memory_order_relaxed) * gain;
-        mix[2 * i + 1] += samples_[at + 1].load(std::memory_order_relaxed) * gain;
+        float frame[2];
+        unpackFrame(frames_[size_t(r & mask)].load(std::memory_order_relaxed), frame);
+        mix[2 * i] += frame[0] * gain;
+        mix[2 * i + 1] += frame[1] * gain;
     }
     read_.store(r, std::memory_order_release);
 }
@@ -76,15 +91,20 @@ void AudioRing::skipTo(int64_t index)
     read_.store(std::max(index, read_.load(std::memory_order_relaxed)), std::memory_order_release);
 }
 
+void AudioRing::rewind(int64_t frames)
+{
+    // The writer never reaches the history, so the frames stepped back over are still there.
+    const int64_t r = read_.load(std::memory_order_relaxed);
+    read_.store(r - std::clamp<int64_t>(frames, 0, history_), std::memory_order_release);
+}
+
 int64_t AudioRing::peek(float* stereo, int64_t frames) const
 {
     frames = std::min(frames, readable());
     const int64_t mask = size_ - 1;
     int64_t r = read_.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < frames; ++i, ++r) {
-        const size_t at = size_t((r & mask) * 2);
-        stereo[2 * i] = samples_[at].load(std::memory_order_relaxed);
-        stereo[2 * i + 1] = samples_[at + 1].load(std::memory_order_relaxed);
+        unpackFrame(frames_[size_t(r & mask)].load(std::memory_order_relaxed), stereo + 2 * i);
     }
     return std::max<int64_t>(0, frames);
 }
@@ -95,9 +115,7 @@ int64_t AudioRing::copyHeard(float* stereo, int64_t frames) const
     const int64_t mask = size_ - 1;
     int64_t r = read_.load(std::memory_order_acquire) - frames;
     for (int64_t i = 0; i < frames; ++i, ++r) {
-        const size_t at = size_t((r & mask) * 2);
-        stereo[2 * i] = samples_[at].load(std::memory_order_relaxed);
-        stereo[2 * i + 1] = samples_[at + 1].load(std::memory_order_relaxed);
+        unpackFrame(frames_[size_t(r & mask)].load(std::memory_order_relaxed), stereo + 2 * i);
     }
     return frames;
 }

@@ -3,8 +3,8 @@
 // mixing callback): stereo float frames at the output rate, indexed by ever-growing frame
 // numbers. Besides the frames ahead of the read index, the ring keeps `history` frames behind
 // it untouched, so the analysis calls can read the sound just heard from any thread while the
-// other two go on. Samples are relaxed atomics: a reader racing the writer sees old or new
-// samples, never undefined behaviour.
+// other two go on. Each frame is one relaxed 64-bit atomic (both samples): a reader racing the
+// writer sees an old or a new frame, never undefined behaviour, at one store per frame.
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +32,9 @@ public:
     int64_t readIndex() const { return read_.load(std::memory_order_acquire); }
     // Consumer: drop everything before `index` (a flush after a seek).
     void skipTo(int64_t index);
+    // Consumer: steps the read index back over `frames` frames read (at most the history), so
+    // they are read again: the output replaced sound it had queued and not yet played.
+    void rewind(int64_t frames);
     // Consumer: copies up to `frames` queued frames from the read index on without consuming
     // them (a fade looks ahead); returns the count copied.
     int64_t peek(float* stereo, int64_t frames) const;
@@ -44,7 +47,7 @@ private:
     int64_t ahead_;
     int64_t history_;
     int64_t size_; // power of two >= ahead + history + guard
-    std::unique_ptr<std::atomic<float>[]> samples_;
+    std::unique_ptr<std::atomic<uint64_t>[]> frames_;
     std::atomic<int64_t> write_{0};
     std::atomic<int64_t> read_{0};
 };

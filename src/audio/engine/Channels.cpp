@@ -356,6 +356,7 @@ bool play(Handle channel, bool restart)
     if (!p.voice) {
         return false;
     }
+    OutputChange change(E().output());
     if (restart) {
         p.voice->requestSeek(0);
     }
@@ -373,6 +374,7 @@ bool playAfter(Handle channel, Handle after)
     }
     const Playable gate = playable(after);
     // Only a channel that has not started yet can wait: one already sounding would be cut.
+    OutputChange change(E().output());
     if (gate.voice && gate.voice != p.voice && !p.voice->queued() &&
         p.voice->active() == ActiveState::Stopped && gate.voice->active() != ActiveState::Stopped) {
         p.voice->queueAfter(gate.voice);
@@ -392,6 +394,7 @@ bool pause(Handle channel)
     if (p.voice->active() == ActiveState::Stopped) {
         return fail(Error::NoPlay, false);
     }
+    OutputChange change(E().output());
     p.voice->pause();
     return ok();
 }
@@ -403,6 +406,7 @@ bool stop(Handle channel)
     if (!p.voice) {
         return false;
     }
+    OutputChange change(E().output());
     p.voice->stop();
     return ok();
 }
@@ -442,7 +446,8 @@ int64_t position(Handle channel)
         }
         if (auto v = E().voiceOf(*c)) {
             setError(Error::Ok);
-            return v->positionFrames() * frameBytes(*c);
+            const int64_t played = E().output() ? E().output()->playedFrames() : -1;
+            return v->positionFrames(played) * frameBytes(*c);
         }
     }
     std::lock_guard decode(c->decodeMutex);
@@ -464,6 +469,7 @@ bool setPosition(Handle channel, int64_t bytes)
             return fail(Error::Position, false);
         }
         if (auto v = E().voiceOf(*c)) {
+            OutputChange change(E().output());
             v->requestSeek(frame);
             E().wake();
             return ok();
@@ -520,6 +526,7 @@ bool setAttribute(Handle channel, Attribute attribute, float value)
     if (attribute == Attribute::Volume) {
         c->volume = std::max(0.0f, value);
         if (c->voice) {
+            OutputChange change(E().output());
             c->voice->setVolume(c->volume);
         }
         return ok();
@@ -540,6 +547,7 @@ bool setAttribute(Handle channel, Attribute attribute, float value)
     default:
         return fail(Error::Illegal, false);
     }
+    OutputChange change(E().output());
     c->voice->setTempo(c->tempo, c->pitch, c->freq);
     E().wake();
     return ok();

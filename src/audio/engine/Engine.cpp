@@ -10,7 +10,9 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-constexpr int64_t kBudgetFrames = 8820; // output frames one voice produces per turn
+// Output time one voice produces per turn: more than its ring holds, so a refill is done in
+// one turn rather than spread over several passes of the loop.
+constexpr double kBudgetSeconds = 0.5;
 constexpr double kIdleNapSeconds = 0.5; // nothing to make: a control call wakes the thread
 
 } // namespace
@@ -150,6 +152,7 @@ void Engine::releaseChannel(Handle h)
     if (c->voice) {
         if (mixer_) {
             // A playing voice ramps out first (no click); the update thread takes it off.
+            OutputChange change(output_.get());
             c->voice->release();
             fading_.push_back(
                 {c->voice, std::chrono::steady_clock::now() + std::chrono::milliseconds(300)});
@@ -222,6 +225,7 @@ void Engine::run()
     snapshot.reserve(Mixer::kSlots);
     uint64_t wakesBefore = 0;
     std::unique_lock lock(mutex_);
+    const auto budget = int64_t(kBudgetSeconds * rate_);
     while (running_) {
         const uint64_t wakesSeen = wakes_.load(std::memory_order_acquire);
         snapshot.assign(playing_.begin(), playing_.end());
@@ -251,7 +255,7 @@ void Engine::run()
         for (const Playing& p : snapshot) {
             Voice& voice = *p.channel->voice;
             if (voice.wantsData()) {
-                busy |= voice.produce(kBudgetFrames) > 0;
+                busy |= voice.produce(budget) > 0;
             }
             nap = std::min(nap, voice.secondsUntilWanted(kIdleNapSeconds));
         }

@@ -61,6 +61,31 @@ bool Mixer::ready(int frames) const
     return true;
 }
 
+int64_t Mixer::available(int64_t limit) const
+{
+    for (const auto& slot : slots_) {
+        if (const Voice* voice = slot.load()) {
+            limit = std::min(limit, voice->available(limit));
+        }
+    }
+    return limit;
+}
+
+void Mixer::rewindTo(int64_t frame)
+{
+    const int64_t mixed = mixed_.load(std::memory_order_relaxed);
+    frame = std::clamp(frame, steadyFrom_, mixed);
+    epoch_.fetch_add(1); // odd: voices in use
+    for (auto& slot : slots_) {
+        if (Voice* voice = slot.load()) {
+            voice->rewind(mixed - frame);
+        }
+    }
+    mixed_.store(frame, std::memory_order_release);
+    starvedAt_.store(-1, std::memory_order_release);
+    epoch_.fetch_add(1); // even: done
+}
+
 bool Mixer::idle() const
 {
     for (const auto& slot : slots_) {
@@ -79,7 +104,7 @@ void Mixer::mix(int16_t* out, int frames)
     const float left = float(gain & 0xFFFF) / 65535.0f;
     const float right = float(gain >> 16) / 65535.0f;
     while (frames > 0) {
-        const int n = std::min(frames, kMaxFrames);
+        const int n = std::min(frames, kStepFrames);
         std::memset(accumulator_.data(), 0, size_t(n) * 2 * sizeof(float));
         const int64_t at = mixed_.load(std::memory_order_relaxed);
         // Freed voices ramping out go first, so a track starting in this block can wait for
@@ -110,6 +135,20 @@ void Mixer::mix(int16_t* out, int frames)
                     voice->mix(accumulator_.data(), n, at, hold);
                 }
             }
+        }
+        bool steady = true;
+        bool starved = false;
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            if (const Voice* voice = slots_[i].load(); voice && pass[i] != None) {
+                steady = steady && voice->steady();
+                starved = starved || voice->starved();
+            }
+        }
+        if (!steady) {
+            steadyFrom_ = at + n;
+        }
+        if (starved && starvedAt_.load(std::memory_order_relaxed) < 0) {
+            starvedAt_.store(at, std::memory_order_release);
         }
         for (int i = 0; i < n; ++i) {
             out[2 * i] = toSample(accumulator_[size_t(2 * i)] * left);

@@ -21,6 +21,9 @@ class Mixer
 public:
     static constexpr int kSlots = 64;
     static constexpr int kMaxFrames = 16384; // the largest block one mix() produces
+    // Voices are mixed in steps of this many frames: how finely a rewind can start after a
+    // change (12 ms at 44.1 kHz).
+    static constexpr int kStepFrames = 512;
 
     explicit Mixer(int rate);
 
@@ -40,6 +43,21 @@ public:
     bool idle() const;
     // Frames mixed so far.
     int64_t mixedFrames() const { return mixed_.load(std::memory_order_acquire); }
+    // Output thread: frames every playing voice can mix now without a gap, up to `limit`.
+    int64_t available(int64_t limit) const;
+
+    // Replacing queued sound. An output that queues far ahead can undo the mixing back to
+    // the frame steadyFrom() (all voices mixed steadily since, see Voice::steady()) and mix
+    // that stretch again, so a control call is heard at once instead of after the queue.
+    // Output thread.
+    int64_t steadyFrom() const { return steadyFrom_; }
+    // Output thread: undoes the mixing back to `frame`, or as near as it can (no earlier than
+    // steadyFrom(), no later than the frames mixed).
+    void rewindTo(int64_t frame);
+    // Any thread: the first frame mixed as silence for want of sound (a seek still being made)
+    // since the last rewindTo(), or -1: once the sound is there, mixing again from that frame
+    // closes the gap.
+    int64_t starvedAt() const { return starvedAt_.load(std::memory_order_acquire); }
 
     // Software gain for outputs without a mixer of their own (16-bit words, 0..65535).
     void setGain(uint32_t leftRight) { gain_.store(leftRight, std::memory_order_relaxed); }
@@ -50,6 +68,8 @@ private:
     std::array<std::atomic<Voice*>, kSlots> slots_{};
     std::atomic<uint64_t> epoch_{0}; // odd while a mix() runs
     std::atomic<int64_t> mixed_{0};
+    int64_t steadyFrom_ = 0; // output thread
+    std::atomic<int64_t> starvedAt_{-1};
     std::atomic<uint32_t> gain_{0xFFFFFFFFu};
     std::vector<float> accumulator_;
 };

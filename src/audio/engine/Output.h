@@ -36,9 +36,39 @@ public:
     // an output that stopped writing while nothing played looks again whether it can start.
     virtual void topUp() {}
 
+    // Control calls that change what is to be heard (play, pause, stop, seek, volume, freeing
+    // a channel) make their change between these two, see OutputChange. An output that queues
+    // far ahead replaces what it queued and has not played yet at the end, so the change is
+    // heard at once; no mixing runs in between.
+    virtual void beginChange() {}
+    virtual void endChange() {}
+
 protected:
     explicit Output(Mixer& mixer) : mixer_(mixer) {}
     Mixer& mixer_;
+};
+
+// A change of what is to be heard, see Output::beginChange(). `output` may be null.
+class OutputChange
+{
+public:
+    explicit OutputChange(Output* output) : output_(output)
+    {
+        if (output_) {
+            output_->beginChange();
+        }
+    }
+    ~OutputChange()
+    {
+        if (output_) {
+            output_->endChange();
+        }
+    }
+    OutputChange(const OutputChange&) = delete;
+    OutputChange& operator=(const OutputChange&) = delete;
+
+private:
+    Output* output_;
 };
 
 // Which output VELMORA_AUDIO_OUTPUT asks for.

@@ -311,13 +311,12 @@ public:
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        // Pause, Stop and a seek are heard once the queue ahead has played: 50 to 150 ms.
-        attr.tlength = 150 * bytesPerMs;
+        // A long queue, asked for in large writes: each write callback costs this process
+        // about the same whatever its size, so few large ones are cheapest. Control calls do
+        // not wait for the queue to play out: endChange() replaces what is not heard yet.
+        attr.tlength = 500 * bytesPerMs;
         attr.prebuf = uint32_t(-1);
-        // Asked for 100 ms at a time: ten write callbacks a second (each costs two wake-ups of
-        // this process, the request and the server's release of the block), and 50 ms still
-        // queued when one is late.
-        attr.minreq = 100 * bytesPerMs;
+        attr.minreq = 250 * bytesPerMs;
         attr.fragsize = uint32_t(-1);
         // No automatic timing updates: libpulse would ask the server for them several times
         // after each write (each reply a wake-up of this process); onWrite asks once a
@@ -447,13 +446,35 @@ public:
 
     void topUp() override
     {
-        if (!waiting_.load(std::memory_order_acquire)) {
+        // Nothing written for want of sound, a write cut short, or silence queued where a
+        // seek's sound is now there: write (or write again) now.
+        if (!waiting_.load(std::memory_order_acquire) && !short_.load(std::memory_order_acquire) &&
+            mixer_.starvedAt() < 0) {
             return;
         }
         Connection::Lock lock(connection_);
         if (kick_) {
             pa_threaded_mainloop_get_api(connection_.loop())->defer_enable(kick_, 1);
         }
+    }
+
+    // The voices step back to just ahead of the sound being heard before the change is made
+    // (a change that reads the position, such as a new tempo, reads it there), and the queue
+    // is mixed again from there once it is made.
+    void beginChange() override
+    {
+        pa_threaded_mainloop_lock(connection_.loop());
+        if (changing_++ == 0) {
+            rewindQueue();
+        }
+    }
+
+    void endChange() override
+    {
+        if (--changing_ == 0) {
+            rewriteQueue();
+        }
+        pa_threaded_mainloop_unlock(connection_.loop());
     }
 
     // With the main-loop lock held: the default output's name, asked from the server again
@@ -551,17 +572,58 @@ private:
     static void onKick(pa_mainloop_api* api, pa_defer_event* event, void* data)
     {
         api->defer_enable(event, 0);
-        static_cast<PulseOutput*>(data)->fill();
+        auto* self = static_cast<PulseOutput*>(data);
+        if (self->mixer_.starvedAt() >= 0) {
+            self->rewindQueue();
+            self->rewriteQueue();
+        }
+        self->fill();
+    }
+
+    // Replacing the queued sound, with the main-loop lock held (any thread): the voices step
+    // back to just ahead of the sample being heard (see Mixer::rewindTo()), then that stretch
+    // is mixed again and written over the old. Nothing is skipped or heard twice: up to a
+    // change the new sound is the old one sample for sample, and a change made in between
+    // (a pause's ramp, a seek, a new volume) starts there.
+    void rewindQueue()
+    {
+        const int64_t ahead = int64_t(kRequeueAheadSeconds * mixer_.rate());
+        // Also when there is nothing to replace: a gap that cannot be closed is not tried
+        // again (starvedAt() is reset).
+        if (stream_) {
+            mixer_.rewindTo(playedFrames() + ahead);
+        }
+    }
+
+    void rewriteQueue()
+    {
+        int64_t left = written_.load(std::memory_order_relaxed) - mixer_.mixedFrames();
+        if (!stream_ || left <= 0) {
+            return;
+        }
+        // libpulse counts the rewrite against what the server asked for (the server does
+        // not): the next write makes up for it.
+        owed_ += left;
+        int64_t offset = -left * 4;
+        while (left > 0) {
+            const int n = int(std::min<int64_t>(left, Mixer::kMaxFrames));
+            mixer_.mix(buffer_.data(), n);
+            pa_stream_write(stream_, buffer_.data(), size_t(n) * 4, nullptr, offset,
+                            PA_SEEK_RELATIVE);
+            offset = 0;
+            left -= n;
+        }
     }
 
     // Main-loop thread: writes what the server asks for, unless nothing plays, or a sound is
     // about to start and is not decoded yet (the update thread's topUp() comes back then).
     void fill()
     {
-        int64_t frames = int64_t(pa_stream_writable_size(stream_) / 4);
-        if (frames <= 0) {
+        const int64_t asked = int64_t(pa_stream_writable_size(stream_) / 4);
+        if (asked <= 0) {
             return;
         }
+        int64_t frames = asked + owed_;
         if (mixer_.idle()) {
             waiting_.store(true, std::memory_order_release);
             return;
@@ -570,6 +632,19 @@ private:
         if (starting && !mixer_.ready(int(std::min<int64_t>(frames, Mixer::kMaxFrames)))) {
             return;
         }
+        // Only as much as every voice has ready is written (a ring holds less than one
+        // request at times, and more would be a gap); the update thread's topUp() brings the
+        // rest. Silence is written for a voice that has nothing only when the server is
+        // about to run dry.
+        const int64_t ready = mixer_.available(frames);
+        short_.store(ready < frames, std::memory_order_release);
+        if (ready >= int64_t(kLeastSeconds * mixer_.rate())) {
+            frames = ready;
+        } else if (written_.load(std::memory_order_relaxed) - playedFrames() >=
+                   int64_t(kLowSeconds * mixer_.rate())) {
+            return;
+        }
+        owed_ -= std::clamp<int64_t>(frames - asked, 0, owed_);
         waiting_.store(false, std::memory_order_release);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
@@ -673,6 +748,16 @@ private:
     pa_defer_event* kick_ = nullptr; // runs fill() on the main loop for topUp()
     // Nothing was written at the last request: nothing played, or a start was not decoded.
     std::atomic<bool> waiting_{true};
+    std::atomic<bool> short_{false}; // the last write was cut to the sound ready
+    int64_t owed_ = 0;               // main-loop lock: frames rewritten since the last write
+    int changing_ = 0;               // main-loop lock: changes under way (they may nest)
+    // How far ahead of the sample being heard a rewrite starts: the time it takes to reach
+    // the server, with room to spare.
+    static constexpr double kRequeueAheadSeconds = 0.04;
+    // A write is cut to the sound ready, and waits while less than kLeastSeconds is ready
+    // unless less than kLowSeconds is left at the server.
+    static constexpr double kLowSeconds = 0.1;
+    static constexpr double kLeastSeconds = 0.02;
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
     std::atomic<int64_t> stampNs_{0};

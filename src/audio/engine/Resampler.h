@@ -19,6 +19,8 @@ public:
     Resampler& operator=(const Resampler&) = delete;
 
     bool valid() const { return ok_; }
+    // Stereo in at the output rate: process() would only copy.
+    bool passesStereo() const { return direct_ && channels_ == 2; }
     // Converts `frames` frames (nullptr, 0 drains); the stereo result is in output().
     int64_t process(const float* in, int64_t frames);
     const float* output() const { return out_.data(); }

@@ -31,13 +31,29 @@ Source::ReadStatus Source::decode(int64_t frames, int64_t& got)
     return ReadStatus::End;
 }
 
+namespace {
+
+// In blocks of eight, which the compiler turns into vector instructions at -O2 as well.
+void toFloat(const int16_t* in, float* out, size_t n)
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (size_t k = 0; k < 8; ++k) {
+            out[i + k] = float(in[i + k]) * scale;
+        }
+    }
+    for (; i < n; ++i) {
+        out[i] = float(in[i]) * scale;
+    }
+}
+
+} // namespace
+
 Source::ReadStatus Source::read(float* out, int64_t frames, int64_t& got)
 {
     const ReadStatus status = decode(frames, got);
-    const size_t n = size_t(got * channels_);
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = float(pcm_[i]) * (1.0f / 32768.0f);
-    }
+    toFloat(pcm_.data(), out, size_t(got * channels_));
     if (got > 0) {
         runChain(out, got);
     }

@@ -95,7 +95,7 @@ ActiveState Voice::active() const
                                                             : ActiveState::Playing;
 }
 
-int64_t Voice::positionFrames() const
+int64_t Voice::positionFrames(int64_t played) const
 {
     {
         std::lock_guard lock(seekMutex_);
@@ -104,7 +104,21 @@ int64_t Voice::positionFrames() const
             return seekTarget_;
         }
     }
-    return heardFrame_.load(std::memory_order_acquire);
+    const int64_t mixed = heardFrame_.load(std::memory_order_acquire);
+    const int64_t mixedTo = consumerMixedTo_.load(std::memory_order_acquire);
+    if (played < 0 || played >= mixedTo || !consumerSounding_.load(std::memory_order_acquire)) {
+        return mixed;
+    }
+    // Back from the mixed position by what the output still holds, but not before the
+    // stretch that is sounding now began (a seek, a resume: that is shown at once).
+    const int64_t since = consumerSteadySince_.load(std::memory_order_acquire);
+    const int64_t atSince = std::min(mixed, consumerHeardAtSince_.load(std::memory_order_acquire));
+    if (played <= since) {
+        return atSince;
+    }
+    const double ratio = consumerRatio_.load(std::memory_order_relaxed);
+    return std::clamp(mixed - int64_t(std::llround(double(mixedTo - played) * ratio)), atSince,
+                      mixed);
 }
 
 void Voice::setTempo(float percent, float pitch, float freq)
@@ -259,21 +273,34 @@ int64_t Voice::produce(int64_t budget)
             written += producerFlushPending(budget - written);
             continue;
         }
+        // At the neutral tempo, a stereo source at the output rate needs neither the tempo
+        // stage nor the resampler: it is decoded no further ahead than the ring has room for
+        // and goes straight in. Any other setting takes the full path from the next chunk on
+        // (a tempo change re-makes the buffered sound anyway).
+        const bool tempoNeutral = !tempo_ || tempo_->bypassed();
+        const bool direct = tempoNeutral && resampler_.passesStereo();
+        const int64_t want =
+            direct ? std::min({kChunk, ring_.writable(), budget - written}) : kChunk;
         int64_t got = 0;
-        const Source::ReadStatus status = source_->read(producerIn_.data(), kChunk, got);
+        const Source::ReadStatus status = source_->read(producerIn_.data(), want, got);
         producerStarved_.store(status == Source::ReadStatus::Starved, std::memory_order_relaxed);
-        if (got > 0) {
+        if (got > 0 && direct) {
+            markers_.push({producerSeen_, ring_.writeIndex(), double(producerFed_), ratio()});
+            producerFed_ += got;
+            ring_.write(producerIn_.data(), got);
+            written += got;
+        } else if (got > 0) {
             producerFed_ += got;
             const float* stage = producerIn_.data();
             int64_t frames = got;
-            if (tempo_) {
+            if (!tempoNeutral) {
                 frames = tempo_->process(stage, got, false);
                 stage = tempo_->output();
             }
             const int64_t out = resampler_.process(stage, frames);
             const double pending =
-                (tempo_ ? tempo_->pendingSourceFrames() : 0.0) +
-                resampler_.pendingInputFrames() * (tempo_ ? tempo_->speed() : 1.0);
+                (tempoNeutral ? 0.0 : tempo_->pendingSourceFrames()) +
+                resampler_.pendingInputFrames() * (tempoNeutral ? 1.0 : tempo_->speed());
             producerAppend(resampler_.output(), out, double(producerFed_) - pending);
         }
         if (status == Source::ReadStatus::End) {
@@ -349,6 +376,81 @@ void Voice::consumerFadeIn(float* stereo, int64_t frames, float gain)
 
 int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
 {
+    const int64_t read = ring_.readIndex();
+    const bool audible = consumerAudible_;
+    const bool fading = consumerFadeIn_ >= 0;
+    const uint32_t applied = consumerApplied_.load(std::memory_order_relaxed);
+    const bool gated = gate_.load(std::memory_order_relaxed) != nullptr;
+    const bool released = released_.load(std::memory_order_relaxed);
+    const uint32_t marks = consumerMarks_;
+    consumerStarved_ = false;
+    const int faded = mixBlock(stereo, frames, outputFrame, hold);
+    const int64_t advanced = ring_.readIndex() - read;
+    consumerSteady_ = audible == consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
+                      applied == consumerApplied_.load(std::memory_order_relaxed) &&
+                      gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
+                      released == released_.load(std::memory_order_relaxed) &&
+                      marks == consumerMarks_ && advanced == (audible ? frames : 0);
+    const int64_t end = outputFrame + frames;
+    if (!consumerSteady_) {
+        consumerSteadySince_.store(end, std::memory_order_release);
+        consumerHeardAtSince_.store(heardFrame_.load(std::memory_order_relaxed),
+                                    std::memory_order_release);
+    }
+    consumerRatio_.store(consumerMarker_.ratio, std::memory_order_relaxed);
+    consumerSounding_.store(consumerAudible_, std::memory_order_release);
+    consumerMixedTo_.store(end, std::memory_order_release);
+    return faded;
+}
+
+void Voice::rewind(int64_t frames)
+{
+    if (!consumerAudible_ || frames <= 0) {
+        return; // a silent voice read nothing
+    }
+    ring_.rewind(frames);
+    consumerFollowMarker();
+    consumerMixedTo_.fetch_sub(frames, std::memory_order_acq_rel);
+}
+
+int64_t Voice::available(int64_t limit) const
+{
+    if (state_.load(std::memory_order_relaxed) != int(ActiveState::Playing) || ended() ||
+        producerStarved_.load(std::memory_order_relaxed) ||
+        release_.load(std::memory_order_relaxed)) {
+        return limit;
+    }
+    if (const Voice* gate = gate_.load(std::memory_order_acquire);
+        gate && gate->endedAt_.load(std::memory_order_acquire) < 0) {
+        return limit;
+    }
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    int64_t from = ring_.readIndex();
+    if (request != consumerApplied_.load(std::memory_order_relaxed)) {
+        if (request != seekDone_.load(std::memory_order_acquire)) {
+            return 0;
+        }
+        from = flushAt_.load(std::memory_order_relaxed);
+    }
+    if (producerFinished_.load(std::memory_order_acquire)) {
+        return limit;
+    }
+    return std::clamp<int64_t>(ring_.writeIndex() - from, 0, limit);
+}
+
+void Voice::consumerFollowMarker()
+{
+    if (consumerMarker_.generation != consumerApplied_.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const double at = consumerMarker_.sourceFrame +
+                      double(ring_.readIndex() - consumerMarker_.ringIndex) * consumerMarker_.ratio;
+    heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
+                      std::memory_order_release);
+}
+
+int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
+{
     const float gain = volume_.load(std::memory_order_relaxed);
     if (release_.load(std::memory_order_acquire)) {
         int faded = 0;
@@ -386,6 +488,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         const uint32_t seekDone = seekDone_.load(std::memory_order_acquire);
         if (seekDone != request) {
             consumerStalled_.store(true, std::memory_order_relaxed);
+            consumerStarved_ = playing;
             return 0; // the producer has not flushed yet: play nothing rather than old sound
         }
         ring_.skipTo(flushAt_.load(std::memory_order_relaxed));
@@ -422,6 +525,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         }
         const int64_t read = ring_.readIndex();
         if (mark && mark->ringIndex <= read) {
+            ++consumerMarks_;
             heardEnds_.push(outputFrame + done);
             const bool final = mark->final;
             endMarks_.pop();
@@ -452,6 +556,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         consumerAudible_ = true;
     }
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
+    consumerStarved_ = done < frames && !ended();
 
     // Follow the position markers up to the read index.
     const int64_t read = ring_.readIndex();
@@ -466,12 +571,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
         consumerMarker_ = *m;
         markers_.pop();
     }
-    if (consumerMarker_.generation == applied) {
-        const double at = consumerMarker_.sourceFrame +
-                          double(read - consumerMarker_.ringIndex) * consumerMarker_.ratio;
-        heardFrame_.store(std::clamp<int64_t>(int64_t(std::llround(at)), 0, lengthFrames_),
-                          std::memory_order_release);
-    }
+    consumerFollowMarker();
     return 0;
 }
 

@@ -55,7 +55,9 @@ public:
                seekRequest_.load(std::memory_order_acquire) ==
                    consumerApplied_.load(std::memory_order_acquire);
     }
-    int64_t positionFrames() const; // source frames heard
+    // Source frames mixed; given the output's frames played (Output::playedFrames()), the
+    // source frames heard: the output may hold the mixed sound a while before it is heard.
+    int64_t positionFrames(int64_t played = -1) const;
     void setVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }
     bool hasTempo() const { return tempo_ != nullptr; }
@@ -82,6 +84,19 @@ public:
     // starting from its beginning in this block waits for them. Returns the frames this
     // voice ramped out because it was freed.
     int mix(float* stereo, int frames, int64_t outputFrame, int hold = 0);
+    // Output thread: whether the last mix() was steady: the voice sounded all through it
+    // and read exactly `frames` frames with nothing else changing, or it was silent all
+    // through and changed nothing. Only over steady blocks can rewind() step back.
+    bool steady() const { return consumerSteady_; }
+    // Output thread: whether the last mix() left silence for want of sound (a seek not yet
+    // made, an empty ring) while the voice plays.
+    bool starved() const { return consumerStarved_; }
+    // Output thread: undoes the last `frames` frames of steady mixing (the output replaces
+    // sound it queued and has not played): they are read again, the position steps back.
+    void rewind(int64_t frames);
+    // Output thread: frames mix() can fill now without a gap (`limit` when nothing is
+    // missing: not playing, at its end, fed by pushes, waiting behind another voice).
+    int64_t available(int64_t limit) const;
     // Output thread: freed, and still to ramp out (mixed first, see mix()).
     bool releasing() const { return release_.load(std::memory_order_acquire) && consumerAudible_; }
     // Output thread: whether the voice waits for another one to end (mixed after the others).
@@ -123,6 +138,9 @@ private:
     int consumerFadeOut(float* stereo, int frames, float gain);
     // Consumer: the next `frames` frames, ramped up from where the fade-in stands.
     void consumerFadeIn(float* stereo, int64_t frames, float gain);
+    int mixBlock(float* stereo, int frames, int64_t outputFrame, int hold);
+    // Consumer: the source frame heard at the read index, from the marker in force.
+    void consumerFollowMarker();
 
     std::shared_ptr<Source> source_;
     std::unique_ptr<TempoStage> tempo_;
@@ -180,6 +198,17 @@ private:
     Marker consumerMarker_;
     std::atomic<bool> consumerDrained_{false};
     std::atomic<bool> consumerStalled_{false};
+    bool consumerSteady_ = true;
+    // Where the mixing stands, for positionFrames(): the output frame after the last one
+    // mixed, whether the voice sounds, where its steady stretch began (output frame and
+    // position there), source frames per output frame.
+    std::atomic<int64_t> consumerMixedTo_{0};
+    std::atomic<bool> consumerSounding_{false};
+    std::atomic<int64_t> consumerSteadySince_{0};
+    std::atomic<int64_t> consumerHeardAtSince_{0};
+    std::atomic<double> consumerRatio_{1.0};
+    bool consumerStarved_ = false;
+    uint32_t consumerMarks_ = 0; // end marks passed
     std::atomic<int64_t> heardFrame_{0};
     SpscQueue<int64_t, 64> heardEnds_;
 };

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -204,6 +205,73 @@ TEST_F(PlaybackTest, TempoPitchAndRateChangeWhatIsHeard)
         EXPECT_NEAR(seconds(mono, -30), c.duration, 0.04) << int(c.attribute);
         freeStream(h);
     }
+}
+
+// A tone at the neutral settings goes straight from the decoder into the ring; a tempo setting
+// changed while it plays must still be heard at once through the whole chain, and the neutral
+// setting again plays the samples unchanged, from where the sound was.
+TEST_F(PlaybackTest, ATempoChangeWhilePlayingIsHeardAtOnceAndNeutralAgainIsBitExact)
+{
+    const QString path = tone(441, 2.0);
+    const Handle h = tempoStream(path);
+    ASSERT_NE(h, 0u);
+    ChannelInfo info;
+    ASSERT_TRUE(getInfo(h, info));
+    ASSERT_TRUE(setAttribute(h, Attribute::Tempo, 0));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoFreq, float(info.rate)));
+    EndWatch watch;
+    watch.wavPath = out.path();
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    const int64_t start = out.read().frames();
+    ASSERT_TRUE(play(h));
+    auto waitFor = [](const auto& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return position(h) >= secondsToBytes(h, 0.4); }));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 12));
+    const int64_t pitched = out.read().frames();
+    ASSERT_TRUE(waitFor([&] { return out.read().frames() >= pitched + 22050; }));
+    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
+    const int64_t neutral = out.read().frames();
+    ASSERT_TRUE(watch.waitFor(1, 10s));
+    const Pcm heard = out.read();
+
+    // Past the period being written when each call returned and the declick ramp, only the
+    // new sound is heard.
+    const int64_t settled = 882 + 441;
+    const auto afterPitch = extract(heard, -1, pitched + settled, 8820);
+    EXPECT_LT(bandDb(afterPitch, 44100, 400, 480), rmsDb(afterPitch) - 30) << "the old pitch";
+    EXPECT_NEAR(dominantFrequency(afterPitch, 44100), 882, 882 * 0.02);
+    const auto afterNeutral = extract(heard, -1, neutral + settled, 8820);
+    EXPECT_LT(bandDb(afterNeutral, 44100, 840, 920), rmsDb(afterNeutral) - 30) << "still pitched";
+    EXPECT_NEAR(dominantFrequency(afterNeutral, 44100), 441, 441 * 0.02);
+
+    // Nothing lost or repeated at either change: the two seconds of the tone, all heard.
+    const auto segments = loudSegments(extract(heard, -1, start));
+    ASSERT_FALSE(segments.empty());
+    EXPECT_NEAR(double(segments.back().first + segments.back().count - segments.front().first) /
+                    44100,
+                2.0, 0.03);
+
+    // Back at neutral, the samples are the file's own: a fifth of a second of them, found
+    // where they line up with the file (the tone repeats every 100 frames).
+    Pcm source;
+    ASSERT_TRUE(readWav(path, source));
+    const size_t from = size_t(neutral + settled) * 2;
+    const size_t run = 8820 * 2;
+    ASSERT_LT(from + run, heard.samples.size());
+    bool found = false;
+    for (size_t at = 0; at + run < source.samples.size() && at < 200 * 2 && !found; at += 2) {
+        found = std::equal(heard.samples.begin() + ptrdiff_t(from),
+                           heard.samples.begin() + ptrdiff_t(from + run),
+                           source.samples.begin() + ptrdiff_t(at + 44100));
+    }
+    EXPECT_TRUE(found) << "the neutral sound is not the file's samples";
+    freeStream(h);
 }
 
 TEST_F(PlaybackTest, LoopRestartsAndSyncsAtEachPass)

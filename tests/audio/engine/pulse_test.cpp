@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace velmora::audio;
@@ -194,6 +195,90 @@ TEST_F(PulseTest, SoundAfterSilenceIsHeardWholeOnce)
         freeStream(h);
     }
     ASSERT_TRUE(free());
+}
+
+// The output queues half a second at the server; a pause and a seek must not wait for it.
+// They replace the queued sound from just ahead of what is being heard: the pause resumes
+// where the sound stopped, nothing is skipped or heard twice, and the cuts are ramped.
+TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
+{
+    // 440 Hz for 1.5 s, then 880 Hz (both whole cycles there, so the wave runs on).
+    const QString path = dir.filePath("two.wav");
+    const ToolResult made =
+        runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                           "aevalsrc=0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t)|"
+                           "0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t):s=44100:d=3",
+                           "-ac", "2", path});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    auto recording = server->record("null.monitor");
+    EndWatch watch;
+    const Handle source = openFile(path.toStdString(), DecoderFamily::General, kDecode);
+    const Handle h = createTempoStream(source, kFreeSource);
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    const int64_t frameBytes = secondsToBytes(h, 1.0) / 44100;
+    ASSERT_TRUE(play(h));
+    auto waitForPosition = [&](int64_t bytes) {
+        for (int i = 0; i < 500 && position(h) < bytes; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return position(h) >= bytes;
+    };
+    ASSERT_TRUE(waitForPosition(secondsToBytes(h, 0.5)));
+
+    // The position is the sound heard; the pause stops it a few hundredths of a second on
+    // (were the queue played out, a quarter to half a second), and the play goes on there.
+    const int64_t heardBefore = position(h);
+    ASSERT_TRUE(pause(h));
+    const int64_t resumeAt = position(h);
+    EXPECT_GE(resumeAt, heardBefore);
+    EXPECT_LT(resumeAt, heardBefore + secondsToBytes(h, 0.2)) << "the pause did not wait";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(position(h), resumeAt);
+    ASSERT_TRUE(play(h));
+    ASSERT_TRUE(waitForPosition(resumeAt + secondsToBytes(h, 0.3)));
+    const int64_t heardBeforeSeek = position(h);
+    ASSERT_LT(heardBeforeSeek, secondsToBytes(h, 1.2));
+    ASSERT_TRUE(setPosition(h, secondsToBytes(h, 2.5)));
+    ASSERT_TRUE(watch.waitFor(1, 5s));
+    std::this_thread::sleep_for(200ms);
+    const Pcm heard = recording->stop();
+    freeStream(h);
+    ASSERT_TRUE(free());
+
+    // Loud stretches as (frames, frequency): before the pause, after it up to the seek, and
+    // the last half second.
+    const std::vector<double> mono = extract(heard);
+    std::vector<std::pair<int64_t, double>> parts;
+    for (const Segment& s : loudSegments(mono, 44)) {
+        const std::vector<double> part(mono.begin() + s.first, mono.begin() + s.first + s.count);
+        const double f = dominantFrequency(part, 44100);
+        if (!parts.empty() && std::abs(parts.back().second - f) < 20) {
+            parts.back().first += s.count; // one sound broken up around a ramp
+        } else {
+            parts.emplace_back(s.count, f);
+        }
+    }
+    ASSERT_EQ(parts.size(), 2u) << "440 Hz (with the pause inside), then 880 Hz";
+    EXPECT_NEAR(parts[0].second, 440, 5);
+    EXPECT_NEAR(parts[1].second, 880, 5);
+    const std::vector<Segment> first = loudSegments(mono, 44);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NEAR(double(first.front().count), double(resumeAt / frameBytes), 441)
+        << "heard up to the resume point";
+    EXPECT_LT(parts[0].first, heardBeforeSeek / frameBytes + 44100 / 5) << "the seek did not wait";
+    EXPECT_NEAR(double(parts[1].first) / 44100, 0.5, 0.02) << "heard once from 2.5 s";
+
+    // No cut steps further from one sample to the next than the 880 Hz wave itself (and one
+    // step of 16-bit rounding).
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 880 / 44100) + 2.0 / 32768);
 }
 
 TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)

@@ -158,4 +158,35 @@ TEST(Player, ACorruptFileIsReportedAndThePlayerWaits)
     EXPECT_EQ(run.setting("LastPlayedFilename"), bad);
 }
 
+// FFmpeg's decoders are a module of the program folder. Without it, or with a broken one, their
+// files give the usual message for a missing codec and the program carries on.
+TEST(Player, WithoutTheDecodersModuleItsFilesGiveTheCodecMessage)
+{
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken module" : "no module");
+        PlayerRun run;
+        ASSERT_TRUE(run.isValid());
+        const QString tone = run.addTone("1a.wav", 400, 0.4);
+        run.writeSettings({"SourceDirectory=" + run.musicFolder(), "Shuffle=OFF"});
+        const QString module = run.runner().programFolder() + "/velmora-ffmpeg.so";
+        ASSERT_TRUE(QFile::remove(module));
+        if (broken) {
+            QFile f(module);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        }
+        ASSERT_TRUE(run.start());
+        const QString shown = "message box [ERROR]: Error No: 44\\rCodec is not "
+                              "available/supported!\\r\\rFilename: " +
+                              tone + "\n";
+        ASSERT_TRUE(
+            run.runner().waitFor([&] { return run.output().contains(shown); }, 10 * kSecond))
+            << run.output().toStdString();
+        EXPECT_TRUE(run.output().contains("FFmpeg's decoders are not available"))
+            << run.output().toStdString();
+        EXPECT_TRUE(run.heard().empty()) << describe(run.heard());
+        ASSERT_TRUE(run.stop()) << run.output().toStdString();
+    }
+}
+
 } // namespace
