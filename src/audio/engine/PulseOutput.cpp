@@ -266,6 +266,10 @@ public:
                 pa_threaded_mainloop_get_api(connection_.loop())->defer_free(kick_);
                 kick_ = nullptr;
             }
+            if (refill_) {
+                pa_threaded_mainloop_get_api(connection_.loop())->time_free(refill_);
+                refill_ = nullptr;
+            }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -314,9 +318,9 @@ public:
         // A long queue, asked for in large writes: each write callback costs this process
         // about the same whatever its size, so few large ones are cheapest. Control calls do
         // not wait for the queue to play out: endChange() replaces what is not heard yet.
-        attr.tlength = 500 * bytesPerMs;
+        attr.tlength = uint32_t(kQueueSeconds * 1000) * bytesPerMs;
         attr.prebuf = uint32_t(-1);
-        attr.minreq = 250 * bytesPerMs;
+        attr.minreq = uint32_t(kWriteSeconds * 1000) * bytesPerMs;
         attr.fragsize = uint32_t(-1);
         // No automatic timing updates: libpulse would ask the server for them several times
         // after each write (each reply a wake-up of this process); onWrite asks once a
@@ -339,6 +343,7 @@ public:
         }
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop());
         kick_ = api->defer_new(api, &PulseOutput::onKick, this);
+        refill_ = api->time_new(api, nullptr, &PulseOutput::onRefill, this);
         if (kick_) {
             api->defer_enable(kick_, 0);
         }
@@ -569,6 +574,28 @@ private:
 
     static void onWrite(pa_stream*, size_t, void* data) { static_cast<PulseOutput*>(data)->fill(); }
 
+    // Main-loop thread: fill() runs again once the queue is down to a write's worth.
+    void armRefill(int64_t queued)
+    {
+        if (!refill_) {
+            return;
+        }
+        const int64_t low = int64_t((kQueueSeconds - kWriteSeconds) * mixer_.rate());
+        const int64_t wait = std::max<int64_t>(queued - low, mixer_.rate() / 200);
+        timeval when{};
+        pa_gettimeofday(&when);
+        pa_timeval_add(&when, pa_usec_t(wait * 1000000 / mixer_.rate()));
+        pa_threaded_mainloop_get_api(connection_.loop())->time_restart(refill_, &when);
+    }
+
+    static void onRefill(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (!self->waiting_.load(std::memory_order_relaxed)) {
+            self->fill();
+        }
+    }
+
     static void onKick(pa_mainloop_api* api, pa_defer_event* event, void* data)
     {
         api->defer_enable(event, 0);
@@ -601,9 +628,6 @@ private:
         if (!stream_ || left <= 0) {
             return;
         }
-        // libpulse counts the rewrite against what the server asked for (the server does
-        // not): the next write makes up for it.
-        owed_ += left;
         int64_t offset = -left * 4;
         while (left > 0) {
             const int n = int(std::min<int64_t>(left, Mixer::kMaxFrames));
@@ -619,16 +643,21 @@ private:
     // about to start and is not decoded yet (the update thread's topUp() comes back then).
     void fill()
     {
-        const int64_t asked = int64_t(pa_stream_writable_size(stream_) / 4);
-        if (asked <= 0) {
-            return;
-        }
-        int64_t frames = asked + owed_;
+        // libpulse and the server count a rewrite against what the server asks for, so after
+        // one their requests come late or not at all: the queue is kept full by our own clock
+        // (the server's requests and the refill timer below only say when to look).
+        const int64_t queued = written_.load(std::memory_order_relaxed) - playedFrames();
+        int64_t frames = int64_t(kQueueSeconds * mixer_.rate()) - queued;
+        timeIfDue();
         if (mixer_.idle()) {
             waiting_.store(true, std::memory_order_release);
             return;
         }
         const bool starting = waiting_.load(std::memory_order_relaxed);
+        if (frames < int64_t(kLeastSeconds * mixer_.rate())) {
+            armRefill(queued);
+            return;
+        }
         if (starting && !mixer_.ready(int(std::min<int64_t>(frames, Mixer::kMaxFrames)))) {
             return;
         }
@@ -640,11 +669,10 @@ private:
         short_.store(ready < frames, std::memory_order_release);
         if (ready >= int64_t(kLeastSeconds * mixer_.rate())) {
             frames = ready;
-        } else if (written_.load(std::memory_order_relaxed) - playedFrames() >=
-                   int64_t(kLowSeconds * mixer_.rate())) {
-            return;
+        } else if (starting || queued >= int64_t(kLowSeconds * mixer_.rate())) {
+            armRefill(queued);
+            return; // a start waits for its sound; a running stream has time for it
         }
-        owed_ -= std::clamp<int64_t>(frames - asked, 0, owed_);
         waiting_.store(false, std::memory_order_release);
         while (frames > 0) {
             const int n = int(std::min<int64_t>(frames, Mixer::kMaxFrames));
@@ -653,9 +681,15 @@ private:
             frames -= n;
             written_.fetch_add(n, std::memory_order_acq_rel);
         }
-        // The server's clock and ours run at the same speed to a few parts in a million, so
-        // a timing reply once a second keeps the interpolation within a millisecond; more often
-        // only while the stream is not running yet (start, after an underrun).
+        armRefill(written_.load(std::memory_order_relaxed) - playedFrames());
+        timeIfDue();
+    }
+
+    // Main-loop thread. The server's clock and ours run at the same speed to a few parts in a
+    // million, so a timing reply once a second keeps the interpolation within a millisecond;
+    // more often only while the stream is not running yet (start, after an underrun).
+    void timeIfDue()
+    {
         const int64_t now = nowNs();
         if (!timingAsked_ && (!running_.load(std::memory_order_relaxed) ||
                               now - stampNs_.load(std::memory_order_relaxed) >= kTimingEveryNs)) {
@@ -689,6 +723,9 @@ private:
                                    std::memory_order_release);
         self->running_.store(info->playing != 0, std::memory_order_release);
         self->stampNs_.store(nowNs(), std::memory_order_release);
+        if (!self->waiting_.load(std::memory_order_relaxed)) {
+            self->armRefill(written - self->playedFrames());
+        }
     }
 
     // The server ran dry (nothing more to play, or a late write): the sound stops until the
@@ -748,9 +785,11 @@ private:
     pa_defer_event* kick_ = nullptr; // runs fill() on the main loop for topUp()
     // Nothing was written at the last request: nothing played, or a start was not decoded.
     std::atomic<bool> waiting_{true};
-    std::atomic<bool> short_{false}; // the last write was cut to the sound ready
-    int64_t owed_ = 0;               // main-loop lock: frames rewritten since the last write
-    int changing_ = 0;               // main-loop lock: changes under way (they may nest)
+    std::atomic<bool> short_{false};  // the last write was cut to the sound ready
+    pa_time_event* refill_ = nullptr; // runs fill() when the queue is low, see armRefill()
+    static constexpr double kQueueSeconds = 0.5;
+    static constexpr double kWriteSeconds = 0.25;
+    int changing_ = 0; // main-loop lock: changes under way (they may nest)
     // How far ahead of the sample being heard a rewrite starts: the time it takes to reach
     // the server, with room to spare.
     static constexpr double kRequeueAheadSeconds = 0.04;
