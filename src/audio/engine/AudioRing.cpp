@@ -33,12 +33,13 @@ inline void unpackFrame(uint64_t v, float* stereo)
 
 } // namespace
 
+// The guard keeps a reader of the history clear of the writer even when the consumer advances
+// while it copies.
 AudioRing::AudioRing(int64_t ahead, int64_t history)
-    : ahead_(ahead), history_(history)
-      // The guard keeps a reader of the history clear of the writer even when the consumer
-      // advances while it copies.
-      ,
-      size_(powerOfTwoAtLeast(ahead + history + history / 2 + 4096)),
+    : ahead_(ahead), history_(history),
+      // Room for a second `ahead` after a flush, behind the frames to be skipped.
+      size_(powerOfTwoAtLeast(2 * ahead + history + history / 2 + 4096)),
+      lead_(size_ - history - history / 2 - 4096), flushedAt_(history),
       frames_(new std::atomic<uint64_t>[size_t(size_)])
 {
     static_assert(sizeof(uint64_t) == 2 * sizeof(float));
@@ -53,9 +54,12 @@ AudioRing::AudioRing(int64_t ahead, int64_t history)
 
 int64_t AudioRing::writable() const
 {
-    const int64_t queued =
-        write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire);
-    return std::max<int64_t>(0, ahead_ - queued);
+    const int64_t write = write_.load(std::memory_order_relaxed);
+    const int64_t read = read_.load(std::memory_order_acquire);
+    // The frames before a flush do not count, as far as the ring's size allows (a reader
+    // stepped back by rewind() brings more of them).
+    const int64_t wanted = write - std::max(read, flushedAt_);
+    return std::max<int64_t>(0, std::min(ahead_ - wanted, lead_ - (write - read)));
 }
 
 void AudioRing::write(const float* stereo, int64_t frames)

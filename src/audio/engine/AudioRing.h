@@ -5,6 +5,8 @@
 // it untouched, so the analysis calls can read the sound just heard from any thread while the
 // other two go on. Each frame is one relaxed 64-bit atomic (both samples): a reader racing the
 // writer sees an old or a new frame, never undefined behaviour, at one store per frame.
+// After a seek the frames queued before it are skipped by the consumer; until then they stay
+// (its ramp out reads them), but take no room from the new frames written behind them.
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +27,9 @@ public:
     int64_t writable() const;
     void write(const float* stereo, int64_t frames);
     int64_t writeIndex() const { return write_.load(std::memory_order_acquire); }
+    // Producer: the frames queued so far are to be skipped (the consumer's skipTo() to
+    // writeIndex()); `ahead` frames may be queued behind them at once.
+    void flush() { flushedAt_ = write_.load(std::memory_order_relaxed); }
 
     // Consumer: frames queued, and reading (adding `gain` times the frames into `mix`).
     int64_t readable() const;
@@ -46,7 +51,9 @@ public:
 private:
     int64_t ahead_;
     int64_t history_;
-    int64_t size_; // power of two >= ahead + history + guard
+    int64_t size_;      // power of two >= 2 * ahead + history + guard
+    int64_t lead_;      // how far the writer may be ahead of the reader: the rest of the ring
+    int64_t flushedAt_; // producer only: where the frames still wanted begin
     std::unique_ptr<std::atomic<uint64_t>[]> frames_;
     std::atomic<int64_t> write_{0};
     std::atomic<int64_t> read_{0};

@@ -17,6 +17,9 @@ constexpr double kHistorySeconds = 1.1; // the level query looks back up to one 
 // thread does a worthwhile amount of work (about three a second); 0.15 s are still queued
 // then, more than one output period of 0.1 s.
 constexpr double kRefillSeconds = 0.25;
+// A seek that found the ring full of the old place's sound: how soon the producer looks again
+// whether the output has skipped that sound (at its next block) to make room for the new.
+constexpr double kSkipPollSeconds = 0.005;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
 constexpr double kRampSeconds = 0.005;
@@ -166,8 +169,13 @@ double Voice::secondsUntilWanted(double idle) const
         producerStarved_.load(std::memory_order_relaxed)) {
         return idle; // a push of data wakes it
     }
+    const auto refill = int64_t(kRefillSeconds * outRate_);
+    if (consumerApplied_.load(std::memory_order_acquire) != producerSeen_ &&
+        ring_.writeIndex() - flushAt_.load(std::memory_order_relaxed) < refill) {
+        return kSkipPollSeconds;
+    }
     // Top the ring up once kRefillSeconds are free, so each wake-up does a worthwhile amount.
-    const int64_t missing = int64_t(kRefillSeconds * outRate_) - ring_.writable();
+    const int64_t missing = refill - ring_.writable();
     return missing <= 0 ? 0 : double(missing) / outRate_;
 }
 
@@ -192,9 +200,11 @@ void Voice::producerSeek(uint32_t request)
     producerDecodeEnd_ = false;
     producerSeen_ = request;
     markers_.push({request, ring_.writeIndex(), double(target), ratio()});
+    // The old place's sound still queued is skipped by the consumer; the new place's goes
+    // right behind it, in this turn (produce() publishes the seek once it is there).
     flushAt_.store(ring_.writeIndex(), std::memory_order_relaxed);
+    ring_.flush();
     seekDoneFrame_.store(target, std::memory_order_relaxed);
-    seekDone_.store(request, std::memory_order_release);
 }
 
 void Voice::producerAppend(const float* stereo, int64_t frames, double sourceAtEnd)
@@ -311,6 +321,9 @@ int64_t Voice::produce(int64_t budget)
             break;
         }
     }
+    if (seekDone_.load(std::memory_order_relaxed) != producerSeen_) {
+        seekDone_.store(producerSeen_, std::memory_order_release);
+    }
     return written;
 }
 
@@ -330,6 +343,8 @@ bool Voice::ready(int frames) const
     if (seekRequest_.load(std::memory_order_acquire) != seekDone_.load(std::memory_order_acquire)) {
         return false;
     }
+    // A seek not yet taken up counts the old sound it skips as well: the new sound was made
+    // before the seek was published, and where none fitted, the skip makes room for it.
     return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
 }
 

@@ -9,8 +9,9 @@
 //   resampler and everything named producer*;
 // - mix() runs on the output's thread only and owns everything named consumer*; it takes
 //   no lock, never allocates and never waits;
-// - a seek is a hand-shake: control bumps seekRequest_, the producer seeks and publishes
-//   seekDone_ with the ring index where new sound starts, the consumer skips to it.
+// - a seek is a hand-shake: control bumps seekRequest_, the producer seeks, writes the new
+//   place's sound behind the old sound still queued and publishes seekDone_ with the ring
+//   index where it starts, the consumer skips to it.
 // Lock order: seekMutex_ is a leaf.
 
 #include "AudioRing.h"
