@@ -28,7 +28,7 @@ public:
     void write(const float* stereo, int64_t frames);
     int64_t writeIndex() const { return write_.load(std::memory_order_acquire); }
     // Producer: the frames queued so far are to be skipped (the consumer's skipTo() to
-    // writeIndex()); `ahead` frames may be queued behind them at once.
+    // writeIndex()); up to twice `ahead` frames may be queued behind them at once.
     void flush() { flushedAt_ = write_.load(std::memory_order_relaxed); }
 
     // Consumer: frames queued, and reading (adding `gain` times the frames into `mix`).
@@ -51,7 +51,7 @@ public:
 private:
     int64_t ahead_;
     int64_t history_;
-    int64_t size_;      // power of two >= 2 * ahead + history + guard
+    int64_t size_;      // power of two >= 3 * ahead + 2 * history + guard
     int64_t lead_;      // how far the writer may be ahead of the reader: the rest of the ring
     int64_t flushedAt_; // producer only: where the frames still wanted begin
     std::unique_ptr<std::atomic<uint64_t>[]> frames_;

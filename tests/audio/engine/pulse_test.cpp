@@ -268,6 +268,22 @@ TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
         << "heard up to the resume point";
     EXPECT_LT(parts[0].first, heardBeforeSeek / frameBytes + 44100 / 5) << "the seek did not wait";
     EXPECT_NEAR(double(parts[1].first) / 44100, 0.5, 0.02) << "heard once from 2.5 s";
+    // The new place follows the old one's ramp out, with no silence between (it was 0.65 s
+    // while the ring was full of the old place's sound) nor inside it.
+    int64_t oldEnd = 0;
+    int64_t newStart = -1;
+    int newPieces = 0;
+    for (const Segment& s : loudSegments(mono, 44)) {
+        const std::vector<double> part(mono.begin() + s.first, mono.begin() + s.first + s.count);
+        if (dominantFrequency(part, 44100) < 660) {
+            oldEnd = s.first + s.count;
+        } else {
+            newStart = newStart < 0 ? s.first : newStart;
+            ++newPieces;
+        }
+    }
+    EXPECT_LT(newStart - oldEnd, 44100 / 5) << "frames of silence at the seek";
+    EXPECT_EQ(newPieces, 1) << "a gap after the seek";
 
     // No cut steps further from one sample to the next than the 880 Hz wave itself (and one
     // step of 16-bit rounding).
