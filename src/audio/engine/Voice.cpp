@@ -126,13 +126,25 @@ int64_t Voice::positionFrames(int64_t played) const
 
 void Voice::setTempo(float percent, float pitch, float freq)
 {
+    // Settings that sound the same (the same values, or the file as it is either way) leave
+    // the sound alone: a redo would cut it with a pair of ramps for nothing.
+    const auto plain = [this](float t, float p, float f) {
+        return t == 0.0f && p == 0.0f && (f == 0.0f || f == float(source_->rate()));
+    };
+    const float oldPercent = tempoPercent_.load();
+    const float oldPitch = tempoPitch_.load();
+    const float oldFreq = tempoFreq_.load();
+    const bool same = (percent == oldPercent && pitch == oldPitch && freq == oldFreq) ||
+                      (plain(percent, pitch, freq) && plain(oldPercent, oldPitch, oldFreq));
     tempoPercent_.store(percent);
     tempoPitch_.store(pitch);
     tempoFreq_.store(freq);
     tempoVersion_.fetch_add(1, std::memory_order_release);
     // What is buffered was made with the old settings: redo it from what is heard now, so the
     // change is heard at once.
-    requestSeek(positionFrames());
+    if (!same) {
+        requestSeek(positionFrames());
+    }
 }
 
 double Voice::ratio() const
@@ -401,11 +413,15 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
     consumerStarved_ = false;
     const int faded = mixBlock(stereo, frames, outputFrame, hold);
     const int64_t advanced = ring_.readIndex() - read;
-    consumerSteady_ = audible == consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
-                      applied == consumerApplied_.load(std::memory_order_relaxed) &&
-                      gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
-                      released == released_.load(std::memory_order_relaxed) &&
-                      marks == consumerMarks_ && advanced == (audible ? frames : 0);
+    // Silent all through: nothing heard changed, whatever the voice did meanwhile (a seek
+    // taken up, a fade-in waiting for sound); mixed again from earlier, it is still silent
+    // or its new sound starts sooner. Sounding all through: the same sound read on.
+    consumerSteady_ = (!audible && !consumerAudible_) ||
+                      (audible && consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
+                       applied == consumerApplied_.load(std::memory_order_relaxed) &&
+                       gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
+                       released == released_.load(std::memory_order_relaxed) &&
+                       marks == consumerMarks_ && advanced == frames);
     const int64_t end = outputFrame + frames;
     if (!consumerSteady_) {
         consumerSteadySince_.store(end, std::memory_order_release);
@@ -435,9 +451,13 @@ int64_t Voice::available(int64_t limit) const
         release_.load(std::memory_order_relaxed)) {
         return limit;
     }
+    int64_t before = 0; // frames the voice this one is queued behind still plays first
     if (const Voice* gate = gate_.load(std::memory_order_acquire);
         gate && gate->endedAt_.load(std::memory_order_acquire) < 0) {
-        return limit;
+        if (!gate->producerFinished_.load(std::memory_order_acquire)) {
+            return limit; // its end is not even decoded: this one is not needed yet
+        }
+        before = gate->ring_.readable();
     }
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
     int64_t from = ring_.readIndex();
@@ -450,7 +470,7 @@ int64_t Voice::available(int64_t limit) const
     if (producerFinished_.load(std::memory_order_acquire)) {
         return limit;
     }
-    return std::clamp<int64_t>(ring_.writeIndex() - from, 0, limit);
+    return std::clamp<int64_t>(before + ring_.writeIndex() - from, 0, limit);
 }
 
 void Voice::consumerFollowMarker()
