@@ -777,11 +777,14 @@ void ControlFormTest::noCaptionIsCutAtTheMinimumSize()
     }
 }
 
+namespace {
+constexpr QRect kSnapWorkArea(0, 30, 800, 570); // a panel at the top
+}
+
 void ControlFormTest::snapToWorkArea_data()
 {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QRect>("snapped");
-    const QRect work(0, 30, 800, 570); // a panel at the top
     QTest::newRow("near the left") << QRect(2, 100, 380, 160) << QRect(0, 100, 380, 160);
     QTest::newRow("just past the left") << QRect(-2, 100, 380, 160) << QRect(0, 100, 380, 160);
     QTest::newRow("3 pixels away stays") << QRect(3, 100, 380, 160) << QRect(3, 100, 380, 160);
@@ -798,7 +801,7 @@ void ControlFormTest::snapToWorkArea_data()
 void ControlFormTest::snapToWorkArea()
 {
     QFETCH(QRect, frame);
-    QTEST(velmora::snapToWorkArea(frame, QRect(0, 30, 800, 570), snapBufferFor(96)), "snapped");
+    QTEST(velmora::snapToWorkArea(frame, kSnapWorkArea, snapBufferFor(96)), "snapped");
     QCOMPARE(snapBufferFor(96), 3);
     QCOMPARE(snapBufferFor(144), 4);
     QCOMPARE(snapBufferFor(192), 6);
