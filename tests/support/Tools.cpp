@@ -49,6 +49,18 @@ bool makeTone(const QString& path, double frequencyHz, double seconds, int rate,
     return result.exitCode == 0;
 }
 
+bool makeTwoTones(const QString& path)
+{
+    const QString wave = QStringLiteral("0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t)");
+    const ToolResult result =
+        runTool(QStringLiteral("ffmpeg"),
+                {"-v", "error", "-y", "-f", "lavfi", "-i",
+                 QStringLiteral("aevalsrc=%1|%1:s=44100:d=3").arg(wave), "-ac", "2", path});
+    EXPECT_EQ(result.exitCode, 0) << "ffmpeg failed for " << path.toStdString() << ": "
+                                  << result.output.toStdString();
+    return result.exitCode == 0;
+}
+
 QString programFolder()
 {
     return QStringLiteral(VELMORA_BIN_DIR);

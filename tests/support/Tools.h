@@ -21,6 +21,10 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 bool makeTone(const QString& path, double frequencyHz, double seconds, int rate = 44100,
               int channels = 2, const QStringList& extraArgs = {}, double amplitude = 0.5);
 
+// Writes a 3 s stereo WAV at 44.1 kHz: 440 Hz for 1.5 s, then 880 Hz (whole cycles at the
+// change, so the wave runs on). Tells a seek's old place from its new one by ear.
+bool makeTwoTones(const QString& path);
+
 // The program folder the build made (build/bin).
 QString programFolder();
 

@@ -47,6 +47,16 @@ protected:
         return createTempoStream(source, flags);
     }
 
+    // Tempo, pitch and rate as the player sets them at every start: the file as it is.
+    void setNeutralTempo(Handle h)
+    {
+        ChannelInfo info;
+        ASSERT_TRUE(getInfo(h, info));
+        ASSERT_TRUE(setAttribute(h, Attribute::Tempo, 0));
+        ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
+        ASSERT_TRUE(setAttribute(h, Attribute::TempoFreq, float(info.rate)));
+    }
+
     // Plays to the end and returns the loud part of the output, mixed to mono.
     std::vector<double> playToEnd(Handle h, EndWatch& watch, std::chrono::milliseconds limit = 5s)
     {
@@ -95,11 +105,7 @@ TEST_F(PlaybackTest, NeutralChainIsBitExactAndTheEndSyncFollowsTheLastSample)
     }
     const Handle reverb = setFx(h, FxType::Reverb, 1);
     ASSERT_TRUE(setFxParameters(reverb, ReverbParameters{0.0f, -96.0f, 1200.0f, 0.1f}));
-    ChannelInfo info;
-    ASSERT_TRUE(getInfo(h, info));
-    ASSERT_TRUE(setAttribute(h, Attribute::Tempo, 0));
-    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
-    ASSERT_TRUE(setAttribute(h, Attribute::TempoFreq, float(info.rate)));
+    ASSERT_NO_FATAL_FAILURE(setNeutralTempo(h));
 
     EndWatch watch;
     playToEnd(h, watch);
@@ -215,11 +221,7 @@ TEST_F(PlaybackTest, ATempoChangeWhilePlayingIsHeardAtOnceAndNeutralAgainIsBitEx
     const QString path = tone(441, 2.0);
     const Handle h = tempoStream(path);
     ASSERT_NE(h, 0u);
-    ChannelInfo info;
-    ASSERT_TRUE(getInfo(h, info));
-    ASSERT_TRUE(setAttribute(h, Attribute::Tempo, 0));
-    ASSERT_TRUE(setAttribute(h, Attribute::TempoPitch, 0));
-    ASSERT_TRUE(setAttribute(h, Attribute::TempoFreq, float(info.rate)));
+    ASSERT_NO_FATAL_FAILURE(setNeutralTempo(h));
     EndWatch watch;
     watch.wavPath = out.path();
     ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);

@@ -202,14 +202,8 @@ TEST_F(PulseTest, SoundAfterSilenceIsHeardWholeOnce)
 // where the sound stopped, nothing is skipped or heard twice, and the cuts are ramped.
 TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
 {
-    // 440 Hz for 1.5 s, then 880 Hz (both whole cycles there, so the wave runs on).
     const QString path = dir.filePath("two.wav");
-    const ToolResult made =
-        runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           "aevalsrc=0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t)|"
-                           "0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t):s=44100:d=3",
-                           "-ac", "2", path});
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    ASSERT_TRUE(makeTwoTones(path));
     ASSERT_TRUE(init(-1, 44100)) << int(lastError());
     auto recording = server->record("null.monitor");
     EndWatch watch;

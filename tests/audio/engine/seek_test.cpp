@@ -118,14 +118,8 @@ TEST_P(SeekTest, TheNewPlaceIsHeardRightBehindTheRampOut)
 {
     const SeekCase& c = GetParam();
     QTemporaryDir dir;
-    // 440 Hz for 1.5 s, then 880 Hz (whole cycles there, so the wave runs on).
     const QString path = dir.filePath("two.wav");
-    const ToolResult made =
-        runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           "aevalsrc=0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t)|"
-                           "0.5*sin(2*PI*if(lt(t\\,1.5)\\,440\\,880)*t):s=44100:d=3",
-                           "-ac", "2", path});
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    ASSERT_TRUE(makeTwoTones(path));
     Rig rig(path);
     ASSERT_TRUE(rig.voice);
     engine::Voice& voice = *rig.voice;
