@@ -48,6 +48,9 @@ Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int out
     producerFed_ = source_->decodePosition();
     heardFrame_.store(producerFed_);
     consumerMarker_ = {0, ring_.writeIndex(), double(producerFed_), ratio()};
+    consumerProgress_.position = producerFed_;
+    consumerProgress_.atSince = producerFed_;
+    progress_.store(consumerProgress_);
 }
 
 // --- control ------------------------------------------------------------------------------
@@ -100,28 +103,25 @@ ActiveState Voice::active() const
 
 int64_t Voice::positionFrames(int64_t played) const
 {
-    {
-        std::lock_guard lock(seekMutex_);
-        if (seekRequest_.load(std::memory_order_acquire) !=
-            consumerApplied_.load(std::memory_order_acquire)) {
-            return seekTarget_;
-        }
+    std::lock_guard lock(seekMutex_);
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    const MixProgress progress = progress_.load();
+    if (request != progress.seek) {
+        shownFrame_ = -1;
+        return seekTarget_;
     }
-    const int64_t mixed = heardFrame_.load(std::memory_order_acquire);
-    const int64_t mixedTo = consumerMixedTo_.load(std::memory_order_acquire);
-    if (played < 0 || played >= mixedTo || !consumerSounding_.load(std::memory_order_acquire)) {
-        return mixed;
+    int64_t heard = progress.heard(played);
+    if (played < 0) {
+        return heard;
     }
-    // Back from the mixed position by what the output still holds, but not before the
-    // stretch that is sounding now began (a seek, a resume: that is shown at once).
-    const int64_t since = consumerSteadySince_.load(std::memory_order_acquire);
-    const int64_t atSince = std::min(mixed, consumerHeardAtSince_.load(std::memory_order_acquire));
-    if (played <= since) {
-        return atSince;
+    // The output's clock is set right now and then by a few frames either way: a position
+    // shown stays until the sound has caught up with it.
+    if (progress.following && shownFrame_ >= 0 && shownJumps_ == progress.jumps) {
+        heard = std::max(heard, std::min(shownFrame_, progress.position));
     }
-    const double ratio = consumerRatio_.load(std::memory_order_relaxed);
-    return std::clamp(mixed - int64_t(std::llround(double(mixedTo - played) * ratio)), atSince,
-                      mixed);
+    shownFrame_ = heard;
+    shownJumps_ = progress.jumps;
+    return heard;
 }
 
 void Voice::setTempo(float percent, float pitch, float freq)
@@ -422,15 +422,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
                        gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
                        released == released_.load(std::memory_order_relaxed) &&
                        marks == consumerMarks_ && advanced == frames);
-    const int64_t end = outputFrame + frames;
-    if (!consumerSteady_) {
-        consumerSteadySince_.store(end, std::memory_order_release);
-        consumerHeardAtSince_.store(heardFrame_.load(std::memory_order_relaxed),
-                                    std::memory_order_release);
-    }
-    consumerRatio_.store(consumerMarker_.ratio, std::memory_order_relaxed);
-    consumerSounding_.store(consumerAudible_, std::memory_order_release);
-    consumerMixedTo_.store(end, std::memory_order_release);
+    consumerPublish();
     return faded;
 }
 
@@ -441,7 +433,8 @@ void Voice::rewind(int64_t frames)
     }
     ring_.rewind(frames);
     consumerFollowMarker();
-    consumerMixedTo_.fetch_sub(frames, std::memory_order_acq_rel);
+    consumerProgress_.mixedTo -= frames;
+    consumerPublish();
 }
 
 int64_t Voice::available(int64_t limit) const
@@ -471,6 +464,41 @@ int64_t Voice::available(int64_t limit) const
         return limit;
     }
     return std::clamp<int64_t>(before + ring_.writeIndex() - from, 0, limit);
+}
+
+void Voice::consumerPublish()
+{
+    consumerProgress_.position = heardFrame_.load(std::memory_order_relaxed);
+    consumerProgress_.ratio = consumerMarker_.ratio;
+    // Played to its natural end, the sound mixed last is still to be heard out.
+    consumerProgress_.following =
+        consumerAudible_ || (consumerDrained_.load(std::memory_order_relaxed) &&
+                             state_.load(std::memory_order_relaxed) == int(ActiveState::Playing));
+    progress_.store(consumerProgress_);
+}
+
+void Voice::consumerBeginStretch(int64_t at, uint32_t applied)
+{
+    consumerFollowMarkers(applied);
+    consumerFollowMarker();
+    consumerProgress_.since = at;
+    consumerProgress_.atSince = heardFrame_.load(std::memory_order_relaxed);
+}
+
+void Voice::consumerFollowMarkers(uint32_t applied)
+{
+    const int64_t read = ring_.readIndex();
+    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
+        if (m->generation != applied) {
+            markers_.pop();
+            continue;
+        }
+        if (m->ringIndex > read) {
+            break;
+        }
+        consumerMarker_ = *m;
+        markers_.pop();
+    }
 }
 
 void Voice::consumerFollowMarker()
@@ -533,6 +561,8 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
         consumerDrained_.store(false, std::memory_order_release);
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
+        consumerProgress_.seek = request;
+        ++consumerProgress_.jumps;
     }
     if (!playing || consumerDrained_.load(std::memory_order_relaxed)) {
         if (consumerAudible_) {
@@ -552,6 +582,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
             done = hold;
         }
     }
+    // Reading starts (again) in this block: where, in output frames, is where its position
+    // is heard from.
+    bool fresh = !consumerAudible_;
     while (done < frames) {
         const EndMark* mark = endMarks_.front();
         if (mark && mark->generation != applied) {
@@ -572,6 +605,8 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
                 consumerAudible_ = false;
                 break;
             }
+            fresh = true; // a loop: the position starts over
+            ++consumerProgress_.jumps;
             continue;
         }
         int64_t n = std::min<int64_t>(frames - done, ring_.readable());
@@ -580,6 +615,10 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
         }
         if (n <= 0) {
             break;
+        }
+        if (fresh) {
+            consumerBeginStretch(outputFrame + done, applied);
+            fresh = false;
         }
         if (consumerFadeIn_ >= 0) {
             n = std::min(n, int64_t(rampFrames_) - consumerFadeIn_);
@@ -593,19 +632,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
     consumerStarved_ = done < frames && !ended();
 
+    consumerProgress_.mixedTo = outputFrame + done;
     // Follow the position markers up to the read index.
-    const int64_t read = ring_.readIndex();
-    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
-        if (m->generation != applied) {
-            markers_.pop();
-            continue;
-        }
-        if (m->ringIndex > read) {
-            break;
-        }
-        consumerMarker_ = *m;
-        markers_.pop();
-    }
+    consumerFollowMarkers(applied);
     consumerFollowMarker();
     return 0;
 }
