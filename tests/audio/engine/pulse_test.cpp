@@ -377,8 +377,12 @@ TEST_F(PulseTest, PositionIsTheSoundHeard)
         }
     }
     ASSERT_TRUE(second.waitFor(1, 1ms));
+    // The recorder trails the sink: the last frames come a little after the end is heard.
+    for (int i = 0; i < 400 && heardTo < 2 * kTrack - 1; ++i) {
+        std::this_thread::sleep_for(5ms);
+        listen();
+    }
     recording->stop();
-    listen();
     freeStream(a);
     freeStream(b);
     ASSERT_TRUE(free());
