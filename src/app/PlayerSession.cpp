@@ -61,6 +61,14 @@ void PlayerSession::startStoredSource()
     library_->startStoredSource();
 }
 
+void PlayerSession::attachControlForm(TControlForm& form)
+{
+    controlForm_ = &form;
+    if (!selection_->CurrentFile().isEmpty()) {
+        showPosition();
+    }
+}
+
 // --- Handlers ------------------------------------------------------------------------------
 
 void PlayerSession::Play1Click()
@@ -153,10 +161,15 @@ void PlayerSession::TimerPlayTimer()
 void PlayerSession::TimerTrackBarTimer()
 {
     playback_->watchTrackEnd();
+    showPosition();
+}
+
+void PlayerSession::showPosition()
+{
     const TrackBarView view = playback_->TimerTrackBarTimer();
-    if (view.slider) {
-        const QSignalBlocker detached(parts_.controlForm.TrackBar1);
-        parts_.controlForm.TrackBar1->setValue(*view.slider);
+    if (view.slider && controlForm_ != nullptr) {
+        const QSignalBlocker detached(controlForm_->TrackBar1);
+        controlForm_->TrackBar1->setValue(*view.slider);
     }
     parts_.state.setCaption(view.caption);
 }
@@ -164,16 +177,16 @@ void PlayerSession::TimerTrackBarTimer()
 void PlayerSession::TimerVolumeTimer()
 {
     // A slider moved here runs its change handler, which writes the volume back in whole steps.
-    if (const auto slider = OutputVolume::follow(channelMode())) {
-        parts_.controlForm.TrackBar2->setValue(*slider);
+    if (const auto slider = OutputVolume::follow(channelMode()); slider && controlForm_) {
+        controlForm_->TrackBar2->setValue(*slider);
     }
 }
 
 void PlayerSession::TrackBar1Change(int position)
 {
-    if (!playback_->seekToSlider(position)) {
-        const QSignalBlocker detached(parts_.controlForm.TrackBar1);
-        parts_.controlForm.TrackBar1->setValue(0);
+    if (!playback_->seekToSlider(position) && controlForm_ != nullptr) {
+        const QSignalBlocker detached(controlForm_->TrackBar1);
+        controlForm_->TrackBar1->setValue(0);
     }
 }
 
@@ -411,7 +424,11 @@ qint64 PlayerSession::currentIndex() const
 
 void PlayerSession::resetPositionSlider()
 {
-    QSlider* slider = parts_.controlForm.TrackBar1;
+    // A window made later starts with its slider there.
+    if (controlForm_ == nullptr) {
+        return;
+    }
+    QSlider* slider = controlForm_->TrackBar1;
     const QSignalBlocker detached(slider);
     slider->setRange(0, kPositionSliderMax);
     slider->setValue(0);

@@ -58,7 +58,6 @@ public:
         StatisticsStore& statistics;
         PlayerActions& actions;
         ControlWindowState& state;
-        TControlForm& controlForm;
         TrayIcon& tray;
         QTimer& timerPlay;
         MessageReporter& reporter;
@@ -87,6 +86,9 @@ public:
     void takeEngineFromMenu();
     // The folder scan of the stored source directory; it arms TimerPlay when done.
     void startStoredSource();
+    // The control window, made after the session (a track may already play): its position
+    // slider and caption show the playing track from now on.
+    void attachControlForm(TControlForm& form);
 
     // --- Handlers ---------------------------------------------------------------------------
     void Play1Click();
@@ -129,6 +131,7 @@ public:
 
 private:
     ChannelMode channelMode() const;
+    void showPosition();
 
     // library::TrackSelectionHost
     bool shuffleChecked() const override;
@@ -184,6 +187,7 @@ private:
     static audio::DecoderOptions measureOptions();
 
     Parts parts_;
+    TControlForm* controlForm_ = nullptr; // none until the window is made
     std::unique_ptr<library::Favorites> favorites_;
     std::unique_ptr<library::TrackSelection> selection_;
     std::unique_ptr<library::MusicLibrary> library_;

@@ -109,8 +109,9 @@ void TAppForm::watchSessionEnd()
     connect(sleepWatcher_, &SleepWatcher::prepareForSleep, this, &TAppForm::WMPowerBroadcast);
 }
 
-// The start-up sequence, one step after the other. Steps whose subsystems are not part of the
-// program yet are marked where they belong.
+// The start-up sequence. The control window is made and shown after the stored track has
+// started when the folder scan ends quickly: building it takes longer than starting the sound,
+// and it then shows the playing track. Everything it shows is the same either way.
 void TAppForm::FormCreate()
 {
     readIdentity(); // 1
@@ -125,29 +126,49 @@ void TAppForm::FormCreate()
     // 9. The name of the first audio output device.
     startAudio(); // 10-12
     // 13. The media-player engine is made the first time it is used.
-    showControlForm();            // 14-17
     player_->startStoredSource(); // 18
     applyMenuStates();            // 19-23
-    buildThemes();                // 24
+    reporter_->hold();
+    resumeBeforeWindow();
+    createControlForm(); // 14
+    showControlForm();   // 15-17
+    reporter_->release();
+    buildThemes(); // 24
     connectCommands();
 }
 
-// The menu and actions, the control window (not shown yet), the tray icon and the player
-// session that owns the lists and the playing parts.
+// The resume (TimerPlay's handler) runs now when the scan has ended within a few ms, on the
+// library engine, with no voice to announce the track: the voice menu and the media player are
+// made once the message loop runs, as they are without this. Otherwise TimerPlay runs it then.
+void TAppForm::resumeBeforeWindow()
+{
+    // About what building the window takes; a longer scan does not hold the window back.
+    constexpr int kScanWaitMs = 30;
+    if (endRequested_ || actions_->MPlayer1->isChecked() || djVoiceMenu_->dj().voiceStored()) {
+        return;
+    }
+    if (player_->library().finishSearchWithin(kScanWaitMs) && TimerPlay.isActive()) {
+        player_->TimerPlayTimer();
+    }
+}
+
+// The menu and actions, the tray icon and the player session that owns the lists and the
+// playing parts. The control window comes later (createControlForm).
 void TAppForm::createPlayer()
 {
     reporter_ = std::make_unique<MessageBoxReporter>();
     actions_ = std::make_unique<PlayerActions>();
     state_ = std::make_unique<ControlWindowState>();
-    controlForm_ = std::make_unique<TControlForm>(*actions_, *state_, *settings_);
-    actions_->addShortcutsTo(controlForm_.get());
-    stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
-    trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, *controlForm_);
+    trayIcon_ = std::make_unique<TrayIcon>(*actions_, *state_, [this] {
+        if (controlForm_) {
+            controlForm_->showForm();
+        }
+    });
     effectSwitches_ = std::make_unique<EffectSwitches>(*actions_);
     soundShaping_ = std::make_unique<playback::SoundShaping>(*settings_, *effectSwitches_);
     player_ = std::make_unique<playback::PlayerSession>(playback::PlayerSession::Parts{
-        *settings_, *statistics_, *actions_, *state_, *controlForm_, *trayIcon_, TimerPlay,
-        *reporter_, identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt")),
+        *settings_, *statistics_, *actions_, *state_, *trayIcon_, TimerPlay, *reporter_,
+        identity_.ProductName, dataFolder_.filePath(QStringLiteral("favorites.txt")),
         soundShaping_.get(), [this](const QString& anons) {
             if (djVoiceMenu_) {
                 djVoiceMenu_->dj().DjAnonsYap(anons);
@@ -158,6 +179,16 @@ void TAppForm::createPlayer()
     djVoiceMenu_ = std::make_unique<DjVoiceMenu>(
         DjVoiceMenu::Parts{*actions_, *settings_, *reporter_, TimerVoicesInitialize,
                            [this] { return player_->selection().CurrentFileName(); }});
+}
+
+// The control window (not shown yet) and what needs it: the stay-on-top check and the
+// desktop's media-player remote.
+void TAppForm::createControlForm()
+{
+    controlForm_ = std::make_unique<TControlForm>(*actions_, *state_, *settings_);
+    actions_->addShortcutsTo(controlForm_.get());
+    stayOnTop_ = std::make_unique<StayOnTop>(*actions_, *controlForm_, TimerStayOnTop);
+    player_->attachControlForm(*controlForm_);
     mpris_ = std::make_unique<MprisService>(*actions_, *state_, *controlForm_, *player_);
     mpris_->publish();
 }

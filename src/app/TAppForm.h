@@ -111,6 +111,8 @@ private:
     void openStatistics();
     void openSettings();
     void createPlayer();
+    void createControlForm();
+    void resumeBeforeWindow();
     void startAudio();
     void showControlForm();
     void applyMenuStates();
@@ -133,13 +135,13 @@ private:
     std::unique_ptr<velmora::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;
     std::unique_ptr<velmora::ControlWindowState> state_;
-    std::unique_ptr<velmora::TControlForm> controlForm_;
-    std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::TrayIcon> trayIcon_;
     std::unique_ptr<velmora::EffectSwitches> effectSwitches_;
     std::unique_ptr<velmora::playback::SoundShaping> soundShaping_;
     std::unique_ptr<velmora::playback::PlayerSession> player_;
     std::unique_ptr<velmora::DjVoiceMenu> djVoiceMenu_;
+    std::unique_ptr<velmora::TControlForm> controlForm_;
+    std::unique_ptr<velmora::StayOnTop> stayOnTop_;
     std::unique_ptr<velmora::MprisService> mpris_;
     std::unique_ptr<velmora::playback::SoundCommands> soundCommands_;
     std::unique_ptr<velmora::ListWindows> listWindows_;

@@ -6,6 +6,9 @@
 #include "library/TrackSelection.h"
 #include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <sys/stat.h>
 
 namespace velmora::library {
@@ -137,6 +140,18 @@ void MusicLibrary::startSearch(const QString& folder)
     });
     searchers_.append(searcher);
     searcher->start();
+}
+
+bool MusicLibrary::finishSearchWithin(int limitMs)
+{
+    if (activeGeneration_ == 0 || searchers_.isEmpty())
+        return false;
+    const QPointer<TFileSearcher> searcher = searchers_.last();
+    if (!searcher || !searcher->wait(QDeadlineTimer(limitMs)))
+        return false;
+    // The scan thread posted its signals to this object; deliver them before anything else.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return activeGeneration_ == 0;
 }
 
 void MusicLibrary::cancelSearches()

@@ -69,6 +69,9 @@ public:
     const QString& sourceDirectory() const;
     // True until every scan thread started so far has ended and its results were delivered.
     bool scansRunning() const { return !searchers_.isEmpty(); }
+    // Waits up to `limitMs` for the scan started last and, when it has ended, hands its
+    // results over now (as the event loop would, in the same order). True when the list is in.
+    bool finishSearchWithin(int limitMs);
 
 signals:
     // The list of the scan started last has been swapped in.

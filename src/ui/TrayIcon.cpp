@@ -3,7 +3,6 @@
 #include "ui/ControlWindowState.h"
 #include "ui/DesktopNotifier.h"
 #include "ui/PlayerActions.h"
-#include "ui/TControlForm.h"
 #include "ui/TrayTexts.h"
 #include "ui/UiImages.h"
 
@@ -14,9 +13,10 @@
 
 namespace velmora {
 
-TrayIcon::TrayIcon(PlayerActions& actions, ControlWindowState& state, TControlForm& controlForm,
-                   QObject* parent)
-    : QObject(parent), actions_(actions), state_(state), controlForm_(controlForm)
+TrayIcon::TrayIcon(PlayerActions& actions, ControlWindowState& state,
+                   std::function<void()> showControlWindow, QObject* parent)
+    : QObject(parent), actions_(actions), state_(state),
+      showControlWindow_(std::move(showControlWindow))
 {
     TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -53,7 +53,7 @@ void TrayIcon::TrayIcon1MouseDown(Qt::KeyboardModifiers modifiers)
         }
         return;
     }
-    controlForm_.showForm();
+    showControlWindow_();
 }
 
 void TrayIcon::setHint(const QString& currentFile, const QString& productName)

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QSystemTrayIcon;
 
 namespace velmora {
@@ -13,15 +15,15 @@ namespace velmora {
 class ControlWindowState;
 class DesktopNotifier;
 class PlayerActions;
-class TControlForm;
 
 class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    // actions, state and controlForm must outlive the icon. The icon shows at once.
-    TrayIcon(PlayerActions& actions, ControlWindowState& state, TControlForm& controlForm,
-             QObject* parent = nullptr);
+    // actions and state must outlive the icon. The icon shows at once; a press brings the
+    // control window back through showControlWindow, which may be made after the icon.
+    TrayIcon(PlayerActions& actions, ControlWindowState& state,
+             std::function<void()> showControlWindow, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     QSystemTrayIcon* TrayIcon1;
@@ -43,7 +45,7 @@ public:
 private:
     PlayerActions& actions_;
     ControlWindowState& state_;
-    TControlForm& controlForm_;
+    std::function<void()> showControlWindow_;
     DesktopNotifier* notifier_;
 };
 

@@ -1,7 +1,7 @@
 #include "voice/DjVoice.h"
 
-#include "settings/SettingsStore.h"
 #include "library/FileFormats.h"
+#include "settings/SettingsStore.h"
 #include "voice/Announcement.h"
 
 namespace velmora::voice {
@@ -33,6 +33,11 @@ void DjVoice::TimerVoicesInitializeTimer()
         }
     } catch (const std::exception&) {
     }
+}
+
+bool DjVoice::voiceStored() const
+{
+    return settings_.readInteger(kDjKey, -1) >= 0;
 }
 
 void DjVoice::DJVoiceItemClick(int tag)

@@ -44,6 +44,8 @@ public:
     // voice, and the stored voice checked when it is one of them. Waits for the voice list if
     // the worker has not finished it (tens of ms at most).
     void TimerVoicesInitializeTimer();
+    // True when the settings name a voice, which the voice menu chooses once it is built.
+    bool voiceStored() const;
     // A click on the voice item `tag`: chooses it, stores it and speaks the current file's
     // name with it as a sample. Throws SpeechError when the voice cannot speak (the caller
     // shows it).

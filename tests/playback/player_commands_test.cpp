@@ -1,5 +1,6 @@
 // The main object's wiring of the playing commands, in-process on real widgets: picking files
-// in the file dialog, dropping files on the control window, the sliders, the engine entries.
+// in the file dialog, dropping files on the control window, the sliders, the engine entries,
+// and the stored track's start against the control window's.
 // The program's own folder is a copy made for each test; the sound goes to a wav file.
 #include "QtPrinters.h"
 #include "RecordingHost.h"
@@ -11,6 +12,7 @@
 #include "library/FileNames.h"
 #include "library/TrackSelection.h"
 #include "playback/Playback.h"
+#include "playback/PositionDisplay.h"
 #include "playback/loudness/PeakLevelNormalization.h"
 #include "settings/SettingsStore.h"
 #include "stats/Sqlite.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -312,6 +315,135 @@ TEST_F(PlayerCommandsTest, ATrackStartShowsInTheTrayHintAndAQuietFileIsBoosted)
                                     volume));
     EXPECT_FLOAT_EQ(volume, 5.0f);
     EXPECT_NEAR(player().normalization().PeakLevel(), 8192, 100);
+}
+
+// The stored track may start while the control window is being made. Once the window is up it
+// shows that track (caption and slider at the place playing) just as when the track starts
+// after it; the media-player engine and a voice that announces the track always start it
+// after the window. Positions are judged against those read before and after, never a clock.
+TEST_F(PlayerCommandsTest, TheResumeStartsAtTheStoredPlaceAndTheWindowShowsIt)
+{
+    const struct
+    {
+        const char* what;
+        QStringList settings;
+        const char* stored;   // LastPlayedFilename in the music folder
+        qint64 storedTime;    // LastPlayedTime, in the engine's unit
+        const char* expected; // the file that plays
+        double fromSeconds;   // where it starts
+        bool afterWindow;     // nothing has started when the window is up
+    } cases[] = {
+        {"library engine", {}, "a.wav", 3 * 44100 * 4, "a.wav", 3.0, false},
+        {"normalisation measures first",
+         {"PeakLevelNormalization=ON"},
+         "a.wav",
+         3 * 44100 * 4,
+         "a.wav",
+         3.0,
+         false},
+        {"stored file gone: the next by the mode from its start",
+         {},
+         "gone.wav",
+         44100 * 4,
+         "b.wav",
+         0.0,
+         false},
+        {"media-player engine", {"Engine=MPlayer"}, "a.wav", 3000, "a.wav", 3.0, true},
+        {"a voice announces the track", {"DJ=0"}, "a.wav", 3 * 44100 * 4, "a.wav", 3.0, true},
+    };
+    ASSERT_TRUE(makeTone(music + "/a.wav", 400, 6.0));
+    ASSERT_TRUE(makeTone(music + "/b.wav", 600, 6.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        writeSettings(QStringList{"SourceDirectory=" + music, "Shuffle=OFF",
+                                  "LastPlayedFilename=" + music + "/" + c.stored,
+                                  "LastPlayedTime=" + QString::number(c.storedTime)} +
+                      c.settings);
+        startProgram();
+        TControlForm& form = app->controlForm();
+        ASSERT_TRUE(form.isVisible());
+        const QString expected = music + "/" + c.expected;
+        if (c.afterWindow) {
+            EXPECT_TRUE(currentFile().isEmpty()) << currentFile().toStdString();
+        }
+        if (!currentFile().isEmpty()) {
+            // Started before the window: the window shows it from the first moment.
+            EXPECT_EQ(currentFile(), expected);
+            const qint64 lengthMs = player().lengthMs();
+            const QString title = form.windowTitle();
+            const int slider = form.TrackBar1->value();
+            const qint64 afterMs = player().positionMs();
+            const qint64 startMs = qint64(c.fromSeconds * 1000);
+            EXPECT_GE(afterMs, startMs);
+            bool shown = false;
+            for (qint64 s = startMs / 1000; s <= afterMs / 1000; ++s) {
+                shown = shown || title == playback::positionCaption(playback::EngineKind::Bass, s,
+                                                                    c.expected);
+            }
+            EXPECT_TRUE(shown) << title.toStdString() << " at " << afterMs << " ms";
+            EXPECT_GE(slider, playback::sliderPosition(startMs, lengthMs));
+            EXPECT_LE(slider, playback::sliderPosition(afterMs, lengthMs));
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return currentFile() == expected && !player().isPaused() &&
+                       player().positionMs() > 0;
+            },
+            5000))
+            << currentFile().toStdString();
+        EXPECT_GE(player().positionMs(), qint64(c.fromSeconds * 1000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return form.windowTitle().contains(QStringLiteral("] ") + c.expected); }, 3000))
+            << form.windowTitle().toStdString();
+    }
+}
+
+// A stored track that cannot be opened is reported above the control window, as when it is
+// started after it, and nothing plays.
+TEST_F(PlayerCommandsTest, AStoredTrackThatCannotBeOpenedIsReportedAfterTheWindowShows)
+{
+    const QString bad = music + "/bad.mp3";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(16384, 'x'));
+    f.close();
+    writeSettings({"SourceDirectory=" + music, "LastPlayedFilename=" + bad, "LastPlayedTime=0"});
+
+    // The order in which windows come up, seen from the application's events.
+    QStringList shown;
+    class ShowWatch : public QObject
+    {
+    public:
+        explicit ShowWatch(QStringList& shown) : shown_(shown) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+                shown_ << (qobject_cast<QMessageBox*>(widget) ? QStringLiteral("message")
+                                                              : widget->objectName());
+            }
+            return false;
+        }
+
+    private:
+        QStringList& shown_;
+    } watch(shown);
+    qApp->installEventFilter(&watch);
+    startProgram();
+    const bool reported = waitUntil([&] { return shown.contains("message"); }, 5000);
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(reported) << shown.join(",").toStdString();
+    ASSERT_TRUE(shown.contains("ControlForm")) << shown.join(",").toStdString();
+    EXPECT_LT(shown.indexOf("ControlForm"), shown.indexOf("message"))
+        << shown.join(",").toStdString();
+    EXPECT_EQ(currentFile(), bad);
+    EXPECT_FALSE(playing());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w)) {
+            w->close();
+        }
+    }
 }
 
 } // namespace

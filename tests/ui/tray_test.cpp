@@ -53,7 +53,7 @@ void TrayTest::pressOnTheIcon()
     QFETCH(bool, shift);
     QFETCH(bool, playShows);
     UiFixture ui;
-    TrayIcon tray(ui.actions, ui.state, *ui.form);
+    TrayIcon tray(ui.actions, ui.state, [&ui] { ui.form->showForm(); });
     ui.state.setButtonsVisible(playShows, !playShows);
     QStringList fired;
     for (QAction* a : {ui.actions.Play1, ui.actions.Pause1}) {
@@ -69,7 +69,7 @@ void TrayTest::pressOnTheIcon()
 void TrayTest::rightClickShowsTheWindowAndKeepsTheMenuOpen()
 {
     UiFixture ui;
-    TrayIcon tray(ui.actions, ui.state, *ui.form);
+    TrayIcon tray(ui.actions, ui.state, [&ui] { ui.form->showForm(); });
     QMenu* menu = ui.actions.PopupMenu1;
     menu->popup(QPoint(300, 200));
     QVERIFY(menu->isVisible());
@@ -83,7 +83,7 @@ void TrayTest::rightClickShowsTheWindowAndKeepsTheMenuOpen()
 void TrayTest::iconCarriesTheMenuAndTheHint()
 {
     UiFixture ui;
-    TrayIcon tray(ui.actions, ui.state, *ui.form);
+    TrayIcon tray(ui.actions, ui.state, [&ui] { ui.form->showForm(); });
     QCOMPARE(tray.TrayIcon1->contextMenu(), ui.actions.PopupMenu1);
     QVERIFY(!tray.TrayIcon1->icon().isNull());
 
