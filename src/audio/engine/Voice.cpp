@@ -155,7 +155,7 @@ bool Voice::wantsData() const
         return false;
     }
     if (seekRequest_.load(std::memory_order_acquire) != producerSeen_ ||
-        producerRemakeWaitNs(steadyNs()) == 0) {
+        producerRemakeWaitNs() == 0) {
         return true;
     }
     const bool more =
@@ -171,7 +171,7 @@ double Voice::secondsUntilWanted(double idle) const
     // A re-make is made while paused too, so the play after it sounds new at once.
     const bool playing = state_.load(std::memory_order_relaxed) == int(ActiveState::Playing);
     double remake = idle;
-    if (const int64_t wait = producerRemakeWaitNs(steadyNs()); wait >= 0) {
+    if (const int64_t wait = producerRemakeWaitNs(); wait >= 0) {
         remake = std::min(idle, double(wait) / 1e9);
     } else if (playing && remakeRequest_.load(std::memory_order_acquire) != producerRemakeSeen_ &&
                consumerSounding_.load(std::memory_order_acquire) && !queued()) {
@@ -301,7 +301,7 @@ int64_t Voice::produce(int64_t budget, int64_t played)
         }
     }
     const uint32_t remakes = producerRemakes_;
-    if (producerRemakeWaitNs(steadyNs()) == 0) {
+    if (producerRemakeWaitNs() == 0) {
         producerRemake(played);
     }
     if (producerRemakes_ != remakes) {

@@ -156,7 +156,7 @@ private:
     void producerEnd();
     // A re-make asked for: -1 none (or one that must wait for the consumer), else how long
     // until it is due.
-    int64_t producerRemakeWaitNs(int64_t now) const;
+    int64_t producerRemakeWaitNs() const;
     void producerRemake(int64_t played);
     double ratio() const;
     static int64_t steadyNs();

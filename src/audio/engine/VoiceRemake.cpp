@@ -38,7 +38,7 @@ void Voice::remake()
     remakeRequest_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-int64_t Voice::producerRemakeWaitNs(int64_t now) const
+int64_t Voice::producerRemakeWaitNs() const
 {
     if (remakeRequest_.load(std::memory_order_acquire) == producerRemakeSeen_) {
         return -1;
@@ -49,6 +49,7 @@ int64_t Voice::producerRemakeWaitNs(int64_t now) const
         consumerApplied_.load(std::memory_order_acquire) != producerSeen_) {
         return -1;
     }
+    const int64_t now = steadyNs();
     const int64_t asked = remakeAskedNs_.load(std::memory_order_relaxed);
     int64_t first = remakeFirstNs_.load(std::memory_order_relaxed);
     first = first == 0 ? now : first;
