@@ -20,6 +20,10 @@ constexpr double kRefillSeconds = 0.25;
 // A seek that found the ring full of the old place's sound: how soon the producer looks again
 // whether the output has skipped that sound (at its next block) to make room for the new.
 constexpr double kSkipPollSeconds = 0.005;
+// Made in the turn of a re-make: more than the longest output queue (the pulse output's half
+// second, mixed again at once from the new sound) and the time it takes to get there. At most
+// twice kAheadSeconds fits behind the old sound.
+constexpr double kRemakeSeconds = 0.8;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
 constexpr double kRampSeconds = 0.005;
@@ -306,7 +310,7 @@ int64_t Voice::produce(int64_t budget, int64_t played)
     }
     if (producerRemakes_ != remakes) {
         // The output may mix its whole queue again from the new sound at once.
-        budget = std::max(budget, 2 * ring_.aheadCapacity());
+        budget = std::max(budget, int64_t(kRemakeSeconds * outRate_));
     }
     int64_t written = producerFlushPending(budget);
     while (written < budget && !producerFinished_.load(std::memory_order_relaxed) &&
