@@ -36,6 +36,7 @@
 #include <QSlider>
 
 #include <csignal>
+#include <utility>
 
 using namespace velmora;
 
@@ -122,17 +123,18 @@ void TAppForm::FormCreate()
     openSettings();           // 5
     createPlayer();           // 6. The shared lists live in the player session.
     player_->loadFavorites(); // 7
+    // 18. The scan runs while the audio output opens; the resume comes after both.
+    player_->startStoredSource();
     // 8. Audio output rate 44100; PlaybackTempo, PlaybackPitch, PlaybackFrequency.
     // 9. The name of the first audio output device.
     startAudio(); // 10-12
     // 13. The media-player engine is made the first time it is used.
-    player_->startStoredSource(); // 18
-    applyMenuStates();            // 19-23
-    reporter_->hold();
+    applyMenuStates(); // 19-23
+    holdMessages(true);
     resumeBeforeWindow();
     createControlForm(); // 14
     showControlForm();   // 15-17
-    reporter_->release();
+    holdMessages(false);
     buildThemes(); // 24
     connectCommands();
 }
@@ -142,13 +144,28 @@ void TAppForm::FormCreate()
 // made once the message loop runs, as they are without this. Otherwise TimerPlay runs it then.
 void TAppForm::resumeBeforeWindow()
 {
-    // About what building the window takes; a longer scan does not hold the window back.
-    constexpr int kScanWaitMs = 30;
+    // Less than building the window takes: a longer scan (a large folder) holds it back no more.
+    constexpr int kScanWaitMs = 20;
     if (endRequested_ || actions_->MPlayer1->isChecked() || djVoiceMenu_->dj().voiceStored()) {
         return;
     }
     if (player_->library().finishSearchWithin(kScanWaitMs) && TimerPlay.isActive()) {
         player_->TimerPlayTimer();
+    }
+}
+
+// A track started before the control window is up reports its failures above the window, as
+// one started after it does: they wait until it is shown.
+void TAppForm::holdMessages(bool hold)
+{
+    holdingMessages_ = hold;
+    if (hold) {
+        reporter_->hold();
+        return;
+    }
+    reporter_->release();
+    for (const QString& notice : std::exchange(heldNotices_, {})) {
+        showPlainNotice(notice);
     }
 }
 
@@ -312,7 +329,13 @@ void TAppForm::openStatistics()
 {
     statistics_ = new StatisticsStore(this);
     // Counts happen as tracks start and end: their errors must not hold the music.
-    connect(statistics_, &StatisticsStore::errorRaised, this, &showPlainNotice);
+    connect(statistics_, &StatisticsStore::errorRaised, this, [this](const QString& notice) {
+        if (holdingMessages_) {
+            heldNotices_ << notice;
+        } else {
+            showPlainNotice(notice);
+        }
+    });
     statistics_->open(dataFolder_.filePath(QStringLiteral("stats.db")),
                       DataFolder::programFile(paths_.programFolder, QStringLiteral("empty.db")));
 }

@@ -5,6 +5,7 @@
 #include "app/DataFolder.h"
 #include "app/VersionData.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,6 +114,7 @@ private:
     void createPlayer();
     void createControlForm();
     void resumeBeforeWindow();
+    void holdMessages(bool hold);
     void startAudio();
     void showControlForm();
     void applyMenuStates();
@@ -131,6 +133,8 @@ private:
     velmora::SleepWatcher* sleepWatcher_ = nullptr;
     bool geometrySaveEnabled_ = false;
     bool endRequested_ = false;
+    bool holdingMessages_ = false;
+    QStringList heldNotices_;
     // Declared in the order they are made; they go in the reverse order.
     std::unique_ptr<velmora::MessageBoxReporter> reporter_;
     std::unique_ptr<velmora::PlayerActions> actions_;

@@ -19,13 +19,14 @@ int main(int argc, char* argv[])
     // 2. The application; its main object is never shown and closing a window does not end it.
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // FFmpeg's decoding libraries load on a worker while the windows are built: the stored
-    // track is most likely one of its files, and it is the first thing played. Not earlier:
-    // the application loads its platform plug-in, and a second load waits for the first.
-    velmora::audio::prepareDecoder(velmora::audio::DecoderFamily::General);
 
     // 3. The look "TabletDark", before the first window; the stored theme follows at start-up.
     velmora::Themes::SetStyle(QStringLiteral("TabletDark"));
+    // FFmpeg's decoding libraries load on a worker while start-up goes on: the stored track is
+    // most likely one of its files, and it is the first thing played. Not earlier: the
+    // application loads its platform plug-in and the look its style, and while one load runs
+    // every other waits.
+    velmora::audio::prepareDecoder(velmora::audio::DecoderFamily::General);
 
     // 4. The application title. Set as the application name, not the display name: Qt appends a
     //    display name to every window title, and the control window's caption is the playing

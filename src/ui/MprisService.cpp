@@ -47,6 +47,7 @@ MprisService::MprisService(PlayerActions& actions, ControlWindowState& state,
                     return;
                 }
                 tags_ = fields;
+                ++tagsRead_;
                 metadataValid_ = false;
                 refresh();
                 emit tagsRead(file);
@@ -100,6 +101,7 @@ bool MprisService::publish(QDBusConnection bus)
     }
     serviceName_ = name;
     lastSent_ = {};
+    lastShown_.reset();
     refresh();
     poll_->start();
     return true;
@@ -166,6 +168,7 @@ void MprisService::followCurrentFile()
     }
     taggedFile_ = file;
     tags_.clear();
+    ++tagsRead_;
     metadataValid_ = false;
     if (file.isEmpty()) {
         tagReader_->cancel();
@@ -324,40 +327,61 @@ void MprisService::setLoopStatus(const QString& loop)
     }
 }
 
+MprisService::Shown MprisService::shown() const
+{
+    Shown now;
+    now.playbackStatus = playbackStatus();
+    now.file = status_.currentFile();
+    now.lengthMs = status_.lengthMs();
+    now.tags = tagsRead_;
+    now.volume = volume();
+    now.shuffle = shuffle();
+    now.loop = actions_.Loop1->isChecked();
+    now.canGoNext = canGoNext();
+    now.canGoPrevious = canGoPrevious();
+    now.canSeek = canSeek();
+    return now;
+}
+
 void MprisService::refresh()
 {
     if (serviceName_.isEmpty()) {
         return;
     }
     followCurrentFile();
-    QVariantMap now;
-    now.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
-    now.insert(QStringLiteral("Metadata"), metadata());
-    now.insert(QStringLiteral("Volume"), volume());
-    now.insert(QStringLiteral("Shuffle"), shuffle());
-    now.insert(QStringLiteral("LoopStatus"), loopStatus());
-    now.insert(QStringLiteral("CanGoNext"), canGoNext());
-    now.insert(QStringLiteral("CanGoPrevious"), canGoPrevious());
-    now.insert(QStringLiteral("CanPlay"), canPlay());
-    now.insert(QStringLiteral("CanPause"), canPause());
-    now.insert(QStringLiteral("CanSeek"), canSeek());
+    const Shown shownNow = shown();
+    bool sameTrack = true;
+    if (shownNow != lastShown_) {
+        QVariantMap now;
+        now.insert(QStringLiteral("PlaybackStatus"), shownNow.playbackStatus);
+        now.insert(QStringLiteral("Metadata"), metadata());
+        now.insert(QStringLiteral("Volume"), shownNow.volume);
+        now.insert(QStringLiteral("Shuffle"), shownNow.shuffle);
+        now.insert(QStringLiteral("LoopStatus"), loopStatus());
+        now.insert(QStringLiteral("CanGoNext"), shownNow.canGoNext);
+        now.insert(QStringLiteral("CanGoPrevious"), shownNow.canGoPrevious);
+        now.insert(QStringLiteral("CanPlay"), canPlay());
+        now.insert(QStringLiteral("CanPause"), canPause());
+        now.insert(QStringLiteral("CanSeek"), shownNow.canSeek);
 
-    QVariantMap changed;
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (lastSent_.value(it.key()) != it.value()) {
-            changed.insert(it.key(), it.value());
+        QVariantMap changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (lastSent_.value(it.key()) != it.value()) {
+                changed.insert(it.key(), it.value());
+            }
         }
-    }
-    const bool sameTrack = !changed.contains(QStringLiteral("Metadata"));
-    lastSent_ = now;
-    if (!changed.isEmpty()) {
-        sendPropertiesChanged(changed);
+        sameTrack = !changed.contains(QStringLiteral("Metadata"));
+        lastSent_ = now;
+        lastShown_ = shownNow;
+        if (!changed.isEmpty()) {
+            sendPropertiesChanged(changed);
+        }
     }
 
     // Position is read on demand; a jump is announced.
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const qint64 positionMs = status_.positionMs();
-    const bool playing = playbackStatus() == QLatin1String("Playing");
+    const bool playing = shownNow.playbackStatus == QLatin1String("Playing");
     const qint64 expected = lastPositionMs_ + (playing ? nowMs - lastPollMs_ : 0);
     if (sameTrack && lastPollMs_ != 0 && std::llabs(positionMs - expected) > kSeekToleranceMs) {
         emit Seeked(positionMs * 1000);

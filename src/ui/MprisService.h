@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class QTimer;
 
 namespace velmora {
@@ -92,6 +94,23 @@ signals:
     void tagsRead(const QString& file);
 
 private:
+    // What the remote is shown, in plain values. refresh() runs several times a second and
+    // compares these; the bus's property map is built only when one of them changed.
+    struct Shown
+    {
+        QString playbackStatus;
+        QString file; // the track id, CanPlay and CanPause follow from it
+        qint64 lengthMs = 0;
+        quint64 tags = 0; // tagsRead_ when shown
+        double volume = 0;
+        bool shuffle = false;
+        bool loop = false;
+        bool canGoNext = false;
+        bool canGoPrevious = false;
+        bool canSeek = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
     void sendPropertiesChanged(const QVariantMap& changed);
     // Starts reading the tags of the current file when it changed.
     void followCurrentFile();
@@ -105,11 +124,13 @@ private:
     QString serviceName_;
     QTimer* poll_;
     QVariantMap lastSent_;
+    std::optional<Shown> lastShown_;
     qint64 lastPositionMs_ = 0;
     qint64 lastPollMs_ = 0;
     TrackMetadataReader* tagReader_;
-    QString taggedFile_; // the file whose tags are read or being read
-    QVariantMap tags_;   // its fields, once read
+    QString taggedFile_;   // the file whose tags are read or being read
+    QVariantMap tags_;     // its fields, once read
+    quint64 tagsRead_ = 0; // counts changes of tags_
     // metadata() as last built, for the file and length it was built for; tags arriving
     // invalidate it.
     mutable QVariantMap metadata_;

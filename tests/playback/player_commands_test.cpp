@@ -399,49 +399,101 @@ TEST_F(PlayerCommandsTest, TheResumeStartsAtTheStoredPlaceAndTheWindowShowsIt)
     }
 }
 
-// A stored track that cannot be opened is reported above the control window, as when it is
-// started after it, and nothing plays.
-TEST_F(PlayerCommandsTest, AStoredTrackThatCannotBeOpenedIsReportedAfterTheWindowShows)
+// A stored folder that is gone: the window comes up, nothing plays and nothing waits to.
+TEST_F(PlayerCommandsTest, AStoredFolderThatIsGoneStartsNothing)
+{
+    const QString gone = root.filePath("Gone");
+    writeSettings({"SourceDirectory=" + gone, "LastPlayedFilename=" + gone + "/a.wav",
+                   "LastPlayedTime=" + QString::number(3 * 44100 * 4), "PlayNotifications=ON"});
+    startProgram();
+    EXPECT_TRUE(app->controlForm().isVisible());
+    // The scan's end arms TimerPlay, whose handler disarms it.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !player().library().scansRunning() && !app->TimerPlay.isActive(); }, 5000));
+    EXPECT_TRUE(currentFile().isEmpty()) << currentFile().toStdString();
+    EXPECT_TRUE(player().selection().musicList().paths().isEmpty());
+    EXPECT_EQ(player().playback().CurrentChannel(), 0u);
+}
+
+// What goes wrong as the stored track starts is reported above the control window, as when it
+// starts after it: a file that cannot be opened (nothing plays), a statistics store that
+// cannot count (the track plays).
+TEST_F(PlayerCommandsTest, TheStoredTracksFailuresAreReportedAfterTheWindowShows)
 {
     const QString bad = music + "/bad.mp3";
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(16384, 'x'));
     f.close();
-    writeSettings({"SourceDirectory=" + music, "LastPlayedFilename=" + bad, "LastPlayedTime=0"});
-
-    // The order in which windows come up, seen from the application's events.
-    QStringList shown;
-    class ShowWatch : public QObject
+    const QString tone = music + "/tone.wav";
+    ASSERT_TRUE(makeTone(tone, 500, 6.0));
+    const struct
     {
-    public:
-        explicit ShowWatch(QStringList& shown) : shown_(shown) {}
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
-                shown_ << (qobject_cast<QMessageBox*>(widget) ? QStringLiteral("message")
-                                                              : widget->objectName());
-            }
-            return false;
+        const char* what;
+        QString stored;
+        bool countable;
+        const char* reported;
+    } cases[] = {
+        {"a file that cannot be opened", bad, true, "Error No: "},
+        {"a store without its table", tone, false, "Exception raised with message"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        QFile::remove(program + "/stats.db");
+        if (!c.countable) {
+            sqlite::Database db;
+            ASSERT_TRUE(db.open(program + "/stats.db"));
+            ASSERT_TRUE(db.execute("create table OTHER (ID integer);"));
         }
+        writeSettings(
+            {"SourceDirectory=" + music, "LastPlayedFilename=" + c.stored, "LastPlayedTime=0"});
 
-    private:
-        QStringList& shown_;
-    } watch(shown);
-    qApp->installEventFilter(&watch);
-    startProgram();
-    const bool reported = waitUntil([&] { return shown.contains("message"); }, 5000);
-    qApp->removeEventFilter(&watch);
-    ASSERT_TRUE(reported) << shown.join(",").toStdString();
-    ASSERT_TRUE(shown.contains("ControlForm")) << shown.join(",").toStdString();
-    EXPECT_LT(shown.indexOf("ControlForm"), shown.indexOf("message"))
-        << shown.join(",").toStdString();
-    EXPECT_EQ(currentFile(), bad);
-    EXPECT_FALSE(playing());
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMessageBox*>(w)) {
-            w->close();
+        // The order in which windows come up, seen from the application's events.
+        QStringList shown;
+        class ShowWatch : public QObject
+        {
+        public:
+            explicit ShowWatch(QStringList& shown) : shown_(shown) {}
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    shown_ << (box ? box->text() : widget->objectName());
+                }
+                return false;
+            }
+
+        private:
+            QStringList& shown_;
+        } watch(shown);
+        const auto boxAt = [&] {
+            for (int i = 0; i < shown.size(); ++i) {
+                if (shown[i].startsWith(c.reported)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        qApp->installEventFilter(&watch);
+        startProgram();
+        const bool reported = waitUntil([&] { return boxAt() >= 0; }, 5000);
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(reported) << shown.join(",").toStdString();
+        const int window = int(shown.indexOf("ControlForm"));
+        ASSERT_GE(window, 0) << shown.join(",").toStdString();
+        EXPECT_LT(window, boxAt()) << shown.join(",").toStdString();
+        EXPECT_EQ(currentFile(), c.stored);
+        if (c.stored == tone) {
+            EXPECT_TRUE(waitUntil([&] { return playing(); }, 5000));
+        } else {
+            EXPECT_FALSE(playing());
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(w)) {
+                w->close();
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -147,6 +148,8 @@ private slots:
     void remoteValuesOfTheWrongKindAreRefused_data();
     void remoteValuesOfTheWrongKindAreRefused();
     void changesAreAnnounced();
+    void eachReportedValueIsAnnouncedWhenItChanges_data();
+    void eachReportedValueIsAnnouncedWhenItChanges();
     void balloonsGoToTheNotificationServer();
     void balloonBodyIsPlainTextWithoutMarkup();
     void withoutAServerTheTrayShowsTheBalloon();
@@ -397,6 +400,78 @@ void DbusTest::changesAreAnnounced()
     QCOMPARE(seeked.count(), 1);
     QCOMPARE(seeked.at(0).at(0).toLongLong(), 40000000);
     QDBusConnection::disconnectFromBus("listen");
+}
+
+void DbusTest::eachReportedValueIsAnnouncedWhenItChanges_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("paused to playing") << "PlaybackStatus" << QVariant("Playing");
+    QTest::newRow("volume slider") << "Volume" << QVariant(0.25);
+    QTest::newRow("shuffle") << "Shuffle" << QVariant(false);
+    QTest::newRow("loop") << "LoopStatus" << QVariant("Track");
+    QTest::newRow("list emptied") << "CanGoNext" << QVariant(false);
+    QTest::newRow("no way back") << "CanGoPrevious" << QVariant(false);
+    QTest::newRow("not seekable") << "CanSeek" << QVariant(false);
+    QTest::newRow("no track") << "CanPlay" << QVariant(false);
+    QTest::newRow("length known") << "Metadata" << QVariant(qlonglong(90000000));
+}
+
+// Nothing but the player's own values changes here: the remote still hears each of them.
+void DbusTest::eachReportedValueIsAnnouncedWhenItChanges()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+    UiFixture ui;
+    ui.actions.Shuffle1->setChecked(true);
+    ui.actions.Loop1->setChecked(false);
+    FakeStatus status;
+    status.file = QStringLiteral("/music/a.mp3");
+    status.length = 60000;
+    MprisService mpris(ui.actions, ui.state, *ui.form, status);
+    QVERIFY(mpris.publish());
+    mpris.refresh(); // an unchanged refresh first, as the poll makes them
+
+    QDBusConnection client = otherConnection("each");
+    const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus("each"); });
+    PropertiesListener listener;
+    QVERIFY(client.connect(QString(), MprisService::kObjectPath,
+                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), &listener,
+                           SLOT(onChanged(QString, QVariantMap, QStringList))));
+    if (property == "PlaybackStatus") {
+        status.paused = false;
+    } else if (property == "Volume") {
+        ui.form->TrackBar2->setValue(2);
+    } else if (property == "Shuffle") {
+        ui.actions.Shuffle1->setChecked(false);
+    } else if (property == "LoopStatus") {
+        ui.actions.Loop1->setChecked(true);
+    } else if (property == "CanGoNext") {
+        status.next = false;
+    } else if (property == "CanGoPrevious") {
+        status.previous = false;
+    } else if (property == "CanSeek") {
+        status.seekable = false;
+    } else if (property == "CanPlay") {
+        status.file.clear();
+    } else if (property == "Metadata") {
+        status.length = 90000;
+    }
+    mpris.refresh();
+    const auto heard = [&] {
+        return std::any_of(
+            listener.changes.begin(), listener.changes.end(), [&](const QVariantMap& m) {
+                if (!m.contains(property)) {
+                    return false;
+                }
+                if (property != "Metadata") {
+                    return m.value(property) == expected;
+                }
+                return qdbus_cast<QVariantMap>(m.value(property)).value("mpris:length") == expected;
+            });
+    };
+    QTRY_VERIFY(heard());
 }
 
 void DbusTest::balloonsGoToTheNotificationServer()

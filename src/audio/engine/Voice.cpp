@@ -46,6 +46,9 @@ Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int out
     producerFed_ = source_->decodePosition();
     heardFrame_.store(producerFed_);
     consumerMarker_ = {0, 0, ring_.writeIndex(), double(producerFed_), ratio()};
+    consumerProgress_.position = producerFed_;
+    consumerProgress_.atSince = producerFed_;
+    progress_.store(consumerProgress_);
 }
 
 // --- control ------------------------------------------------------------------------------
@@ -98,28 +101,25 @@ ActiveState Voice::active() const
 
 int64_t Voice::positionFrames(int64_t played) const
 {
-    {
-        std::lock_guard lock(seekMutex_);
-        if (seekRequest_.load(std::memory_order_acquire) !=
-            consumerApplied_.load(std::memory_order_acquire)) {
-            return seekTarget_;
-        }
+    std::lock_guard lock(seekMutex_);
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    const MixProgress progress = progress_.load();
+    if (request != progress.seek) {
+        shownFrame_ = -1;
+        return seekTarget_;
     }
-    const int64_t mixed = heardFrame_.load(std::memory_order_acquire);
-    const int64_t mixedTo = consumerMixedTo_.load(std::memory_order_acquire);
-    if (played < 0 || played >= mixedTo || !consumerSounding_.load(std::memory_order_acquire)) {
-        return mixed;
+    int64_t heard = progress.heard(played);
+    if (played < 0) {
+        return heard;
     }
-    // Back from the mixed position by what the output still holds, but not before the
-    // stretch that is sounding now began (a seek, a resume: that is shown at once).
-    const int64_t since = consumerSteadySince_.load(std::memory_order_acquire);
-    const int64_t atSince = std::min(mixed, consumerHeardAtSince_.load(std::memory_order_acquire));
-    if (played <= since) {
-        return atSince;
+    // The output's clock is set right now and then by a few frames either way: a position
+    // shown stays until the sound has caught up with it.
+    if (progress.following && shownFrame_ >= 0 && shownJumps_ == progress.jumps) {
+        heard = std::max(heard, std::min(shownFrame_, progress.position));
     }
-    const double ratio = consumerRatio_.load(std::memory_order_relaxed);
-    return std::clamp(mixed - int64_t(std::llround(double(mixedTo - played) * ratio)), atSince,
-                      mixed);
+    shownFrame_ = heard;
+    shownJumps_ = progress.jumps;
+    return heard;
 }
 
 void Voice::setTempo(float percent, float pitch, float freq)
@@ -178,7 +178,7 @@ double Voice::secondsUntilWanted(double idle) const
     if (const int64_t wait = producerRemakeWaitNs(); wait >= 0) {
         remake = std::min(idle, double(wait) / 1e9);
     } else if (playing && remakeRequest_.load(std::memory_order_acquire) != producerRemakeSeen_ &&
-               consumerSounding_.load(std::memory_order_acquire) && !queued()) {
+               progress_.load().following && !queued()) {
         remake = kSkipPollSeconds; // the last re-make is about to be taken up
     }
     if (!playing) {
@@ -459,15 +459,7 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold, bool re
          gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
          released == released_.load(std::memory_order_relaxed) && marks == consumerMarks_ &&
          remake == consumerRemake_.load(std::memory_order_relaxed) && advanced == frames);
-    const int64_t end = outputFrame + frames;
-    if (!consumerSteady_) {
-        consumerSteadySince_.store(end, std::memory_order_release);
-        consumerHeardAtSince_.store(heardFrame_.load(std::memory_order_relaxed),
-                                    std::memory_order_release);
-    }
-    consumerRatio_.store(consumerMarker_.ratio, std::memory_order_relaxed);
-    consumerSounding_.store(consumerAudible_, std::memory_order_release);
-    consumerMixedTo_.store(end, std::memory_order_release);
+    consumerPublish();
     return faded;
 }
 
@@ -478,7 +470,8 @@ void Voice::rewind(int64_t frames)
     }
     ring_.rewind(frames);
     consumerFollowMarker();
-    consumerMixedTo_.fetch_sub(frames, std::memory_order_acq_rel);
+    consumerProgress_.mixedTo -= frames;
+    consumerPublish();
 }
 
 int64_t Voice::available(int64_t limit) const
@@ -508,6 +501,41 @@ int64_t Voice::available(int64_t limit) const
         return limit;
     }
     return std::clamp<int64_t>(before + ahead, 0, limit);
+}
+
+void Voice::consumerPublish()
+{
+    consumerProgress_.position = heardFrame_.load(std::memory_order_relaxed);
+    consumerProgress_.ratio = consumerMarker_.ratio;
+    // Played to its natural end, the sound mixed last is still to be heard out.
+    consumerProgress_.following =
+        consumerAudible_ || (consumerDrained_.load(std::memory_order_relaxed) &&
+                             state_.load(std::memory_order_relaxed) == int(ActiveState::Playing));
+    progress_.store(consumerProgress_);
+}
+
+void Voice::consumerBeginStretch(int64_t at, uint32_t applied)
+{
+    consumerFollowMarkers(applied);
+    consumerFollowMarker();
+    consumerProgress_.since = at;
+    consumerProgress_.atSince = heardFrame_.load(std::memory_order_relaxed);
+}
+
+void Voice::consumerFollowMarkers(uint32_t applied)
+{
+    const int64_t read = ring_.readIndex();
+    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
+        if (m->generation != applied || remakeAge(m->remake) > 0) {
+            markers_.pop();
+            continue;
+        }
+        if (m->ringIndex > read || remakeAge(m->remake) < 0) {
+            break; // not reached, or in a re-made stretch not taken up yet
+        }
+        consumerMarker_ = *m;
+        markers_.pop();
+    }
 }
 
 void Voice::consumerFollowMarker()
@@ -573,6 +601,8 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
                               std::memory_order_release);
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
+        consumerProgress_.seek = request;
+        ++consumerProgress_.jumps;
     }
     if (!playing || consumerDrained_.load(std::memory_order_relaxed)) {
         if (consumerAudible_) {
@@ -592,6 +622,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
             done = hold;
         }
     }
+    // Reading starts (again) in this block: where, in output frames, is where its position
+    // is heard from.
+    bool fresh = !consumerAudible_;
     while (done < frames) {
         const EndMark* mark = endMarks_.front();
         if (mark && (mark->generation != applied || remakeAge(mark->remake) > 0)) {
@@ -603,7 +636,7 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
         }
         int64_t lead = INT64_MAX; // old sound before a re-made stretch is taken up
         if (remakeWaiting()) {
-            consumerTakeMarkers(applied);
+            consumerFollowMarkers(applied);
             lead = consumerRemakeLead(remakeHere);
             if (lead < 0) {
                 if (const int n = consumerTakeUpRemake(stereo + 2 * done, frames - done, gain)) {
@@ -627,6 +660,8 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
                 consumerAudible_ = false;
                 break;
             }
+            fresh = true; // a loop: the position starts over
+            ++consumerProgress_.jumps;
             continue;
         }
         int64_t n = std::min<int64_t>({frames - done, ring_.readable(), lead});
@@ -635,6 +670,10 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
         }
         if (n <= 0) {
             break;
+        }
+        if (fresh) {
+            consumerBeginStretch(outputFrame + done, applied);
+            fresh = false;
         }
         if (consumerFadeIn_ >= 0) {
             n = std::min(n, int64_t(rampFrames_) - consumerFadeIn_);
@@ -648,25 +687,11 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
     consumerStarved_ = done < frames && !ended();
 
-    consumerTakeMarkers(applied);
+    consumerProgress_.mixedTo = outputFrame + done;
+    // Follow the position markers up to the read index.
+    consumerFollowMarkers(applied);
     consumerFollowMarker();
     return 0;
-}
-
-void Voice::consumerTakeMarkers(uint32_t applied)
-{
-    const int64_t read = ring_.readIndex();
-    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
-        if (m->generation != applied || remakeAge(m->remake) > 0) {
-            markers_.pop();
-            continue;
-        }
-        if (m->ringIndex > read || remakeAge(m->remake) < 0) {
-            break;
-        }
-        consumerMarker_ = *m;
-        markers_.pop();
-    }
 }
 
 } // namespace velmora::audio::engine

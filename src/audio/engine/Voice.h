@@ -18,6 +18,7 @@
 // Lock order: seekMutex_ is a leaf.
 
 #include "AudioRing.h"
+#include "MixProgress.h"
 #include "Resampler.h"
 #include "Source.h"
 #include "SpscQueue.h"
@@ -62,6 +63,8 @@ public:
     }
     // Source frames mixed; given the output's frames played (Output::playedFrames()), the
     // source frames heard: the output may hold the mixed sound a while before it is heard.
+    // Heard, it never steps back between two calls while the voice plays on (the output's
+    // clock may be corrected by a few frames), except where the sound jumps (a seek, a loop).
     int64_t positionFrames(int64_t played = -1) const;
     void setVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }
@@ -173,8 +176,11 @@ private:
     int mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bool remakeHere);
     // Consumer: the source frame heard at the read index, from the marker in force.
     void consumerFollowMarker();
-    // Consumer: takes the position markers up to the read index.
-    void consumerTakeMarkers(uint32_t applied);
+    // Consumer: the voice starts reading at output frame `at` after not reading (a start, a
+    // resume, a seek taken up) or after a loop's end.
+    void consumerBeginStretch(int64_t at, uint32_t applied);
+    void consumerFollowMarkers(uint32_t applied);
+    void consumerPublish();
     // Consumer: how far into the re-made stretch the sound at the read index lies (negative:
     // it starts later).
     int64_t consumerRemakeOffset() const;
@@ -263,19 +269,20 @@ private:
     std::atomic<bool> consumerDrained_{false};
     std::atomic<bool> consumerStalled_{false};
     bool consumerSteady_ = true;
-    // Where the mixing stands, for positionFrames(): the output frame after the last one
-    // mixed, whether the voice sounds, where its steady stretch began (output frame and
-    // position there), source frames per output frame.
-    std::atomic<int64_t> consumerMixedTo_{0};
-    std::atomic<bool> consumerSounding_{false};
-    std::atomic<int64_t> consumerSteadySince_{0};
-    std::atomic<int64_t> consumerHeardAtSince_{0};
-    std::atomic<double> consumerRatio_{1.0};
+    // Where the mixing stands, for positionFrames(): see MixProgress.
+    MixProgress consumerProgress_;
+    PublishedProgress progress_;
     bool consumerStarved_ = false;
     uint32_t consumerMarks_ = 0;              // end marks passed
     std::atomic<uint32_t> consumerRemake_{0}; // the re-made stretch being played
     std::atomic<int64_t> heardFrame_{0};
     SpscQueue<int64_t, 64> heardEnds_;
+
+    // positionFrames(), under seekMutex_: the last position it gave while following the
+    // output, and the jumps and seeks it was given under.
+    mutable int64_t shownFrame_ = -1;
+    mutable uint32_t shownJumps_ = 0;
+    mutable uint32_t shownSeek_ = 0;
 };
 
 } // namespace velmora::audio::engine

@@ -169,7 +169,7 @@ int Voice::consumerTakeUpRemake(float* stereo, int frames, float gain)
         }
     }
     ring_.skipTo(to + n);
-    consumerTakeMarkers(consumerApplied_.load(std::memory_order_relaxed));
+    consumerFollowMarkers(consumerApplied_.load(std::memory_order_relaxed));
     return int(n);
 }
 

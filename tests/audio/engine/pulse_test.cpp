@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "PrivatePulse.h"
 #include "Tools.h"
+#include "WavFixture.h"
 #include "audio/AudioLibrary.h"
 
 #include <QRegularExpression>
@@ -289,6 +290,114 @@ TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
         }
     }
     EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 880 / 44100) + 2.0 / 32768);
+}
+
+// While playing, a channel's position is the sound being heard, not the sound handed to the
+// server up to half a second ahead of it; across a gapless join the first track reaches its
+// end, and the next one leaves its start, only as they are heard. Every frame of the two
+// files says where it is in them, so the recording tells how far the sound had come before
+// and after each reading.
+TEST_F(PulseTest, PositionIsTheSoundHeard)
+{
+    constexpr int64_t kTrack = 44100; // frames per file
+    // Frame t of the two files: the left side counts up in steps of 8 and starts over every
+    // 4096 frames, the right side counts the starts; no frame is silent.
+    auto frameAt = [](int64_t t) {
+        return std::pair<int16_t, int16_t>(int16_t((t % 4096) * 8 - 16384),
+                                           int16_t(1024 + (t / 4096) * 64));
+    };
+    auto whereIs = [](int16_t left, int16_t right) -> int64_t {
+        const int l = left + 16384;
+        const int r = right - 1024;
+        return r < 0 || r % 64 != 0 || l < 0 || l % 8 != 0 ? -1 : int64_t(r / 64) * 4096 + l / 8;
+    };
+    for (const int file : {0, 1}) {
+        std::vector<int16_t> samples;
+        for (int64_t i = 0; i < kTrack; ++i) {
+            const auto [left, right] = frameAt(file * kTrack + i);
+            samples.push_back(left);
+            samples.push_back(right);
+        }
+        ASSERT_TRUE(writeWav(dir.filePath(file == 0 ? "a.wav" : "b.wav"), samples, 2));
+    }
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    ASSERT_TRUE(setOutputVolume(0xFFFFFFFFu)); // the samples reach the sink as they are
+    auto recording = server->record("null.monitor");
+    auto open = [&](const char* name, EndWatch& watch) {
+        const Handle source =
+            openFile(dir.filePath(name).toStdString(), DecoderFamily::General, kDecode);
+        const Handle h = createTempoStream(source, kFreeSource);
+        EXPECT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+        return h;
+    };
+    EndWatch first;
+    EndWatch second;
+    const Handle a = open("a.wav", first);
+    const Handle b = open("b.wav", second);
+    const int64_t frameBytes = secondsToBytes(a, 1.0) / 44100;
+
+    // The last frame of the files heard so far, and whether the frames came in order.
+    int64_t heardTo = -1;
+    int outOfOrder = 0;
+    auto listen = [&] {
+        const std::vector<int16_t> samples = recording->takeNew();
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            const int64_t t = whereIs(samples[i], samples[i + 1]);
+            if (t >= 0) {
+                outOfOrder += heardTo >= 0 && t != heardTo + 1;
+                heardTo = t;
+            }
+        }
+    };
+    ASSERT_TRUE(play(a));
+    ASSERT_TRUE(playAfter(b, a));
+    // Frames by which a reading was ahead of the sound heard after it, or behind the sound
+    // heard before it (the worst of each), and readings that went back.
+    int64_t ahead = INT64_MIN;
+    int64_t behind = INT64_MIN;
+    int64_t lastA = 0;
+    int64_t lastB = 0;
+    int backwards = 0;
+    int readings = 0;
+    for (int i = 0; i < 2000 && !second.waitFor(1, 5ms); ++i) {
+        listen();
+        const int64_t before = heardTo + 1;
+        const int64_t positionA = position(a) / frameBytes;
+        const int64_t positionB = position(b) / frameBytes;
+        listen();
+        const int64_t after = heardTo + 1;
+        backwards += positionA < lastA || positionB < lastB;
+        lastA = positionA;
+        lastB = positionB;
+        if (before > 0) {
+            const int64_t at = positionB > 0 ? kTrack + positionB : positionA;
+            ahead = std::max(ahead, at - after);
+            behind = std::max(behind, before - at);
+            ++readings;
+        }
+    }
+    ASSERT_TRUE(second.waitFor(1, 1ms));
+    // The recorder trails the sink: the last frames come a little after the end is heard.
+    for (int i = 0; i < 400 && heardTo < 2 * kTrack - 1; ++i) {
+        std::this_thread::sleep_for(5ms);
+        listen();
+    }
+    recording->stop();
+    freeStream(a);
+    freeStream(b);
+    ASSERT_TRUE(free());
+
+    ASSERT_EQ(heardTo, 2 * kTrack - 1) << "both files heard to their ends";
+    EXPECT_EQ(outOfOrder, 0) << "frames skipped or heard twice";
+    ASSERT_GT(readings, 50);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 1);
+    // Both within a few milliseconds here; the margin is for a loaded machine, where the
+    // recorder may write late and the output's clock be taken late. The mixed sound runs a
+    // quarter to half a second ahead of the sound heard.
+    EXPECT_LE(ahead, 44100 * 150 / 1000) << "frames ahead of the sound heard";
+    EXPECT_LE(behind, 44100 * 150 / 1000) << "frames behind the sound heard";
 }
 
 // Effects are applied as the sound is made, half a second or more before it is heard through
