@@ -1,7 +1,9 @@
 // Listening to the engine through the wav output: what was written is what a device would
 // have played, in real time, so these tests use short tones.
+#include "CountingFrames.h"
 #include "EngineTestSupport.h"
 #include "Tools.h"
+#include "WavFixture.h"
 #include "audio/AudioLibrary.h"
 
 #include <QFile>
@@ -178,6 +180,68 @@ TEST_F(PlaybackTest, AQueuedChannelFollowsTheLastSampleWithNoGap)
     // Under 5 ms, what the resampler's start may take.
     EXPECT_LT(longest, 220u);
     EXPECT_NEAR(double(mono.size()) / 44100, 1.1, 0.01);
+    freeStream(a);
+    freeStream(b);
+}
+
+// The wav output has heard what it has written: a position read while the file grows is never
+// ahead of the frames written after the reading, nor behind those written before it by more
+// than the one period written and not yet counted as played. Across a gapless join the first
+// track reaches its end, and the next one leaves its start, only as they are written.
+TEST_F(PlaybackTest, PositionIsTheSoundWritten)
+{
+    constexpr int64_t kTrack = 44100; // frames per file
+    constexpr int64_t kPeriod = 44100 / 50;
+    ASSERT_TRUE(writeWav(out.file("a.wav"), countingFrames(0, kTrack), 2));
+    ASSERT_TRUE(writeWav(out.file("b.wav"), countingFrames(kTrack, kTrack), 2));
+    const Handle a = tempoStream(out.file("a.wav"));
+    const Handle b = tempoStream(out.file("b.wav"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EndWatch second;
+    ASSERT_NE(setEndSync(b, &EndWatch::proc, &second), 0u);
+    const int64_t frameBytes = secondsToBytes(a, 1.0) / 44100;
+    // The frames written so far, read as the file grows (whole frames after the header).
+    CountedFrames written;
+    qint64 taken = 44;
+    auto look = [&] {
+        QFile file(out.path());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(taken)) {
+            return;
+        }
+        const QByteArray data = file.read((file.size() - taken) / 4 * 4);
+        std::vector<int16_t> samples(size_t(data.size() / 2));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = qFromLittleEndian<int16_t>(data.constData() + 2 * i);
+        }
+        taken += data.size();
+        written.add(samples);
+    };
+    ASSERT_TRUE(play(a));
+    ASSERT_TRUE(playAfter(b, a));
+    int64_t ahead = INT64_MIN;
+    int64_t behind = INT64_MIN;
+    int readings = 0;
+    for (int i = 0; i < 2000 && !second.waitFor(1, 3ms); ++i) {
+        look();
+        const int64_t before = written.heard();
+        const int64_t positionA = position(a) / frameBytes;
+        const int64_t positionB = position(b) / frameBytes;
+        look();
+        if (before > 0) {
+            const int64_t at = positionB > 0 ? kTrack + positionB : positionA;
+            ahead = std::max(ahead, at - written.heard());
+            behind = std::max(behind, before - at);
+            ++readings;
+        }
+    }
+    ASSERT_TRUE(second.waitFor(1, 1ms));
+    look();
+    EXPECT_EQ(written.heard(), 2 * kTrack);
+    EXPECT_EQ(written.outOfOrder(), 0);
+    ASSERT_GT(readings, 50);
+    EXPECT_LE(ahead, 0) << "frames ahead of the sound written";
+    EXPECT_LE(behind, kPeriod) << "frames behind the sound written";
     freeStream(a);
     freeStream(b);
 }
