@@ -317,7 +317,9 @@ void TrackSelection::TimerPlayTimer()
     // version stored in 32 bits reads the same.
     const qint64 whatTime = settings_.readInt64(kLastPlayedTime, 0);
     const SelectionOutcome outcome = SiradakiSarkiCal(index);
-    if (outcome == SelectionOutcome::Started && CurrentFile_ == last)
+    // A track starts from its beginning: moving it there again would cut in and replay the
+    // first moments the output may already have handed to the sound server.
+    if (outcome == SelectionOutcome::Started && CurrentFile_ == last && whatTime != 0)
         host_.CalanSarkininSaniyesiniDegistir(whatTime);
 }
 

@@ -254,6 +254,7 @@ TEST_F(Selection, ResumePlaysTheLastFileAtItsWholePosition)
         {"past 2 GiB", "/music/03.mp3", "3000000000", 3, "seek:3000000000"},
         {"stored by an older version", "/music/02.mp3", "-1294967296", 2, "seek:-1294967296"},
         {"file no longer in the list", "/music/gone.mp3", "500", 1, nullptr},
+        {"stored at its start, where it starts anyway", "/music/02.mp3", "0", 2, nullptr},
         {"nothing played before", "", "0", 1, nullptr},
     };
     for (const auto& c : cases) {

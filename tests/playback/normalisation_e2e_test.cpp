@@ -1,6 +1,6 @@
 // Peak-level normalisation end to end: the real program, run from a copy of the program
 // folder, plays one file with normalisation on, and the WAV output says how loud it came out.
-#include "loudness/WavFixture.h"
+#include "WavFixture.h"
 
 #include "AudioAnalysis.h"
 #include "PlayerRun.h"

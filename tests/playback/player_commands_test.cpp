@@ -399,6 +399,22 @@ TEST_F(PlayerCommandsTest, TheResumeStartsAtTheStoredPlaceAndTheWindowShowsIt)
     }
 }
 
+// A stored folder that is gone: the window comes up, nothing plays and nothing waits to.
+TEST_F(PlayerCommandsTest, AStoredFolderThatIsGoneStartsNothing)
+{
+    const QString gone = root.filePath("Gone");
+    writeSettings({"SourceDirectory=" + gone, "LastPlayedFilename=" + gone + "/a.wav",
+                   "LastPlayedTime=" + QString::number(3 * 44100 * 4), "PlayNotifications=ON"});
+    startProgram();
+    EXPECT_TRUE(app->controlForm().isVisible());
+    // The scan's end arms TimerPlay, whose handler disarms it.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !player().library().scansRunning() && !app->TimerPlay.isActive(); }, 5000));
+    EXPECT_TRUE(currentFile().isEmpty()) << currentFile().toStdString();
+    EXPECT_TRUE(player().selection().musicList().paths().isEmpty());
+    EXPECT_EQ(player().playback().CurrentChannel(), 0u);
+}
+
 // What goes wrong as the stored track starts is reported above the control window, as when it
 // starts after it: a file that cannot be opened (nothing plays), a statistics store that
 // cannot count (the track plays).

@@ -127,6 +127,25 @@ Pcm PrivatePulse::Recording::stop()
     return pcm;
 }
 
+std::vector<int16_t> PrivatePulse::Recording::takeNew()
+{
+    std::vector<int16_t> samples;
+    QFile file(file_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(taken_)) {
+        return samples;
+    }
+    const qint64 whole = (file.size() - taken_) / 4 * 4; // whole stereo frames only
+    if (whole <= 0) {
+        return samples;
+    }
+    const QByteArray data = file.read(whole);
+    const qint64 got = data.size() / 4 * 4;
+    samples.resize(size_t(got / 2));
+    std::memcpy(samples.data(), data.constData(), size_t(got));
+    taken_ += got;
+    return samples;
+}
+
 std::unique_ptr<PrivatePulse::Recording> PrivatePulse::record(const QString& source) const
 {
     auto recording = std::make_unique<Recording>(*this, source);

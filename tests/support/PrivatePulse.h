@@ -38,10 +38,14 @@ public:
         Recording(const PrivatePulse& server, const QString& source);
         ~Recording();
         Pcm stop();
+        // While recording: the samples (interleaved stereo) recorded since the last call, as
+        // far as they have reached the file; parec writes them as they come.
+        std::vector<int16_t> takeNew();
 
     private:
         QString file_;
         QProcess process_;
+        qint64 taken_ = 0; // bytes handed out by takeNew()
     };
     std::unique_ptr<Recording> record(const QString& source) const;
 

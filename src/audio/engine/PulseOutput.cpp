@@ -272,6 +272,7 @@ public:
             }
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_set_started_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             if (timingAsked_) {
                 pa_operation_cancel(timingAsked_);
@@ -309,9 +310,11 @@ public:
             error = Error::Start;
             return false;
         }
+        mixer_.setQueueRewritten();
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
+        pa_stream_set_started_callback(stream_, &PulseOutput::onStarted, this);
         const uint32_t bytesPerMs = uint32_t(mixer_.rate()) * 4 / 1000;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
@@ -451,10 +454,11 @@ public:
 
     void topUp() override
     {
-        // Nothing written for want of sound, a write cut short, or silence queued where a
-        // seek's sound is now there: write (or write again) now.
+        // Nothing written for want of sound, a write cut short, silence queued where a
+        // seek's sound is now there, or sound re-made with new effects: write (or write
+        // again) now.
         if (!waiting_.load(std::memory_order_acquire) && !short_.load(std::memory_order_acquire) &&
-            mixer_.starvedAt() < 0) {
+            mixer_.starvedAt() < 0 && !mixer_.remakeWaiting()) {
             return;
         }
         Connection::Lock lock(connection_);
@@ -600,7 +604,7 @@ private:
     {
         api->defer_enable(event, 0);
         auto* self = static_cast<PulseOutput*>(data);
-        if (self->mixer_.starvedAt() >= 0) {
+        if (self->mixer_.starvedAt() >= 0 || self->mixer_.remakeWaiting()) {
             self->rewindQueue();
             self->rewriteQueue();
         }
@@ -707,6 +711,9 @@ private:
     {
         auto* self = static_cast<PulseOutput*>(data);
         pa_operation_unref(std::exchange(self->timingAsked_, nullptr));
+        if (std::exchange(self->timingAgain_, false)) {
+            self->askTiming(stream); // this reply may be from before the start
+        }
         const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
         if (!info || info->read_index_corrupt) {
             return;
@@ -725,6 +732,18 @@ private:
         self->stampNs_.store(nowNs(), std::memory_order_release);
         if (!self->waiting_.load(std::memory_order_relaxed)) {
             self->armRefill(written - self->playedFrames());
+        }
+    }
+
+    // The server starts playing (the first time, or again after running dry): the clock runs
+    // from here, not from the next timing reply asked for at a write a quarter second on.
+    static void onStarted(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (self->timingAsked_) {
+            self->timingAgain_ = true;
+        } else {
+            self->askTiming(stream);
         }
     }
 
@@ -802,6 +821,7 @@ private:
     std::atomic<int64_t> stampNs_{0};
     std::atomic<bool> running_{false};    // the last timing reply found the stream playing
     pa_operation* timingAsked_ = nullptr; // main-loop thread
+    bool timingAgain_ = false;            // main-loop thread: started while a reply was due
     static constexpr int64_t kTimingEveryNs = 1000000000;
     std::atomic<uint32_t> changes_{0};
     // Main-loop lock: the default output's name and the count of events it was asked after.

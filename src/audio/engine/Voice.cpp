@@ -20,16 +20,13 @@ constexpr double kRefillSeconds = 0.25;
 // A seek that found the ring full of the old place's sound: how soon the producer looks again
 // whether the output has skipped that sound (at its next block) to make room for the new.
 constexpr double kSkipPollSeconds = 0.005;
+// Made in the turn of a re-make: more than the longest output queue (the pulse output's half
+// second, mixed again at once from the new sound) and the time it takes to get there. At most
+// twice kAheadSeconds fits behind the old sound.
+constexpr double kRemakeSeconds = 0.8;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
 constexpr double kRampSeconds = 0.005;
-
-// A raised-cosine ramp from 0 towards 1 over `length` frames, frame `i`; its slope is
-// gentle at both ends, so the ramped wave never steps further than the wave itself.
-inline float rampGain(int64_t i, int64_t length)
-{
-    return 0.5f - 0.5f * std::cos(float(M_PI) * float(i + 1) / float(length + 1));
-}
 
 } // namespace
 
@@ -43,11 +40,15 @@ Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int out
       rampFrames_(std::max(1, int(kRampSeconds * outRate)))
 {
     consumerScratch_.resize(size_t(rampFrames_ * 2));
+    consumerScratchNew_.resize(size_t(rampFrames_ * 2));
     producerIn_.resize(size_t(kChunk * source_->channels()));
     producerPending_.reserve(size_t(2 * 131072));
     producerFed_ = source_->decodePosition();
     heardFrame_.store(producerFed_);
-    consumerMarker_ = {0, ring_.writeIndex(), double(producerFed_), ratio()};
+    consumerMarker_ = {0, 0, ring_.writeIndex(), double(producerFed_), ratio()};
+    consumerProgress_.position = producerFed_;
+    consumerProgress_.atSince = producerFed_;
+    progress_.store(consumerProgress_);
 }
 
 // --- control ------------------------------------------------------------------------------
@@ -100,28 +101,25 @@ ActiveState Voice::active() const
 
 int64_t Voice::positionFrames(int64_t played) const
 {
-    {
-        std::lock_guard lock(seekMutex_);
-        if (seekRequest_.load(std::memory_order_acquire) !=
-            consumerApplied_.load(std::memory_order_acquire)) {
-            return seekTarget_;
-        }
+    std::lock_guard lock(seekMutex_);
+    const uint32_t request = seekRequest_.load(std::memory_order_acquire);
+    const MixProgress progress = progress_.load();
+    if (request != progress.seek) {
+        shownFrame_ = -1;
+        return seekTarget_;
     }
-    const int64_t mixed = heardFrame_.load(std::memory_order_acquire);
-    const int64_t mixedTo = consumerMixedTo_.load(std::memory_order_acquire);
-    if (played < 0 || played >= mixedTo || !consumerSounding_.load(std::memory_order_acquire)) {
-        return mixed;
+    int64_t heard = progress.heard(played);
+    if (played < 0) {
+        return heard;
     }
-    // Back from the mixed position by what the output still holds, but not before the
-    // stretch that is sounding now began (a seek, a resume: that is shown at once).
-    const int64_t since = consumerSteadySince_.load(std::memory_order_acquire);
-    const int64_t atSince = std::min(mixed, consumerHeardAtSince_.load(std::memory_order_acquire));
-    if (played <= since) {
-        return atSince;
+    // The output's clock is set right now and then by a few frames either way: a position
+    // shown stays until the sound has caught up with it.
+    if (progress.following && shownFrame_ >= 0 && shownJumps_ == progress.jumps) {
+        heard = std::max(heard, std::min(shownFrame_, progress.position));
     }
-    const double ratio = consumerRatio_.load(std::memory_order_relaxed);
-    return std::clamp(mixed - int64_t(std::llround(double(mixedTo - played) * ratio)), atSince,
-                      mixed);
+    shownFrame_ = heard;
+    shownJumps_ = progress.jumps;
+    return heard;
 }
 
 void Voice::setTempo(float percent, float pitch, float freq)
@@ -160,7 +158,8 @@ bool Voice::wantsData() const
     if (!started_.load(std::memory_order_acquire)) {
         return false;
     }
-    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
+    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_ ||
+        producerRemakeWaitNs() == 0) {
         return true;
     }
     const bool more =
@@ -170,16 +169,27 @@ bool Voice::wantsData() const
 
 double Voice::secondsUntilWanted(double idle) const
 {
-    if (!started_.load(std::memory_order_acquire) ||
-        state_.load(std::memory_order_relaxed) != int(ActiveState::Playing)) {
+    if (!started_.load(std::memory_order_acquire)) {
         return idle; // a control call wakes the update thread
+    }
+    // A re-make is made while paused too, so the play after it sounds new at once.
+    const bool playing = state_.load(std::memory_order_relaxed) == int(ActiveState::Playing);
+    double remake = idle;
+    if (const int64_t wait = producerRemakeWaitNs(); wait >= 0) {
+        remake = std::min(idle, double(wait) / 1e9);
+    } else if (playing && remakeRequest_.load(std::memory_order_acquire) != producerRemakeSeen_ &&
+               progress_.load().following && !queued()) {
+        remake = kSkipPollSeconds; // the last re-make is about to be taken up
+    }
+    if (!playing) {
+        return remake; // a control call wakes the update thread
     }
     if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
         return 0;
     }
     if ((producerFinished_.load(std::memory_order_relaxed) && producerPending_.empty()) ||
         producerStarved_.load(std::memory_order_relaxed)) {
-        return idle; // a push of data wakes it
+        return remake; // a push of data wakes it
     }
     const auto refill = int64_t(kRefillSeconds * outRate_);
     if (consumerApplied_.load(std::memory_order_acquire) != producerSeen_ &&
@@ -188,7 +198,7 @@ double Voice::secondsUntilWanted(double idle) const
     }
     // Top the ring up once kRefillSeconds are free, so each wake-up does a worthwhile amount.
     const int64_t missing = refill - ring_.writable();
-    return missing <= 0 ? 0 : double(missing) / outRate_;
+    return std::min(remake, missing <= 0 ? 0 : double(missing) / outRate_);
 }
 
 void Voice::producerSeek(uint32_t request)
@@ -210,8 +220,12 @@ void Voice::producerSeek(uint32_t request)
     producerFed_ = target;
     producerFinished_.store(false, std::memory_order_relaxed);
     producerDecodeEnd_ = false;
+    producerEndTold_ = false;
     producerSeen_ = request;
-    markers_.push({request, ring_.writeIndex(), double(target), ratio()});
+    // Everything is made anew from here, with the effects as they are now.
+    remakeFirstNs_.store(0, std::memory_order_relaxed);
+    producerRemakeSeen_ = remakeRequest_.load(std::memory_order_acquire);
+    markers_.push({request, producerRemakes_, ring_.writeIndex(), double(target), ratio()});
     // The old place's sound still queued is skipped by the consumer; the new place's goes
     // right behind it, in this turn (produce() publishes the seek once it is there).
     flushAt_.store(ring_.writeIndex(), std::memory_order_relaxed);
@@ -227,7 +241,13 @@ void Voice::producerAppend(const float* stereo, int64_t frames, double sourceAtE
     const int64_t ringIndex =
         ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
     const double r = ratio();
-    markers_.push({producerSeen_, ringIndex, std::max(0.0, sourceAtEnd - double(frames) * r), r});
+    const double sourceAt = std::max(0.0, sourceAtEnd - double(frames) * r);
+    markers_.push({producerSeen_, producerRemakes_, ringIndex, sourceAt, r});
+    if (std::exchange(producerRemakeFresh_, false)) {
+        // Through the stages, the first sound of a re-made stretch is heard a little before
+        // the place it was decoded from (their delay).
+        remakeFrom_.store(sourceAt, std::memory_order_relaxed);
+    }
     producerPending_.insert(producerPending_.end(), stereo, stereo + frames * 2);
 }
 
@@ -257,7 +277,7 @@ void Voice::producerEnd()
     const int64_t endIndex =
         ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
     const bool again = loop_ || source_->loops();
-    endMarks_.push({producerSeen_, endIndex, !again});
+    endMarks_.push({producerSeen_, producerRemakes_, endIndex, !again});
     if (again && source_->seek(0)) {
         producerFed_ = 0;
         if (tempo_) {
@@ -265,11 +285,13 @@ void Voice::producerEnd()
         }
         return;
     }
-    producerDecodeEnd_ = true;
+    // A re-made stretch decodes the end again: it is reported once.
+    producerDecodeEnd_ = !producerEndTold_;
+    producerEndTold_ = true;
     producerFinished_.store(true, std::memory_order_release);
 }
 
-int64_t Voice::produce(int64_t budget)
+int64_t Voice::produce(int64_t budget, int64_t played)
 {
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
     if (request != producerSeen_) {
@@ -281,6 +303,14 @@ int64_t Voice::produce(int64_t budget)
             producerTempoSeen_ = version;
             tempo_->configure(tempoPercent_.load(), tempoPitch_.load(), tempoFreq_.load());
         }
+    }
+    const uint32_t remakes = producerRemakes_;
+    if (producerRemakeWaitNs() == 0) {
+        producerRemake(played);
+    }
+    if (producerRemakes_ != remakes) {
+        // The output may mix its whole queue again from the new sound at once.
+        budget = std::max(budget, int64_t(kRemakeSeconds * outRate_));
     }
     int64_t written = producerFlushPending(budget);
     while (written < budget && !producerFinished_.load(std::memory_order_relaxed) &&
@@ -307,7 +337,8 @@ int64_t Voice::produce(int64_t budget)
         const Source::ReadStatus status = source_->read(producerIn_.data(), want, got);
         producerStarved_.store(status == Source::ReadStatus::Starved, std::memory_order_relaxed);
         if (got > 0 && direct) {
-            markers_.push({producerSeen_, ring_.writeIndex(), double(producerFed_), ratio()});
+            markers_.push({producerSeen_, producerRemakes_, ring_.writeIndex(),
+                           double(producerFed_), ratio()});
             producerFed_ += got;
             ring_.write(producerIn_.data(), got);
             written += got;
@@ -336,6 +367,10 @@ int64_t Voice::produce(int64_t budget)
     if (seekDone_.load(std::memory_order_relaxed) != producerSeen_) {
         seekDone_.store(producerSeen_, std::memory_order_release);
     }
+    producerRemakeFresh_ = false;
+    if (producerRemakes_ != remakes) {
+        remakeDone_.store(producerRemakes_, std::memory_order_release);
+    }
     return written;
 }
 
@@ -357,7 +392,7 @@ bool Voice::ready(int frames) const
     }
     // A seek not yet taken up counts the old sound it skips as well: the new sound was made
     // before the seek was published, and where none fitted, the skip makes room for it.
-    return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
+    return consumerAhead() >= frames || producerFinished_.load(std::memory_order_acquire);
 }
 
 bool Voice::sounding() const
@@ -401,7 +436,7 @@ void Voice::consumerFadeIn(float* stereo, int64_t frames, float gain)
     }
 }
 
-int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
+int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold, bool remakeHere)
 {
     const int64_t read = ring_.readIndex();
     const bool audible = consumerAudible_;
@@ -410,27 +445,21 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
     const bool gated = gate_.load(std::memory_order_relaxed) != nullptr;
     const bool released = released_.load(std::memory_order_relaxed);
     const uint32_t marks = consumerMarks_;
+    const uint32_t remake = consumerRemake_.load(std::memory_order_relaxed);
     consumerStarved_ = false;
-    const int faded = mixBlock(stereo, frames, outputFrame, hold);
+    const int faded = mixBlock(stereo, frames, outputFrame, hold, remakeHere);
     const int64_t advanced = ring_.readIndex() - read;
     // Silent all through: nothing heard changed, whatever the voice did meanwhile (a seek
     // taken up, a fade-in waiting for sound); mixed again from earlier, it is still silent
     // or its new sound starts sooner. Sounding all through: the same sound read on.
-    consumerSteady_ = (!audible && !consumerAudible_) ||
-                      (audible && consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
-                       applied == consumerApplied_.load(std::memory_order_relaxed) &&
-                       gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
-                       released == released_.load(std::memory_order_relaxed) &&
-                       marks == consumerMarks_ && advanced == frames);
-    const int64_t end = outputFrame + frames;
-    if (!consumerSteady_) {
-        consumerSteadySince_.store(end, std::memory_order_release);
-        consumerHeardAtSince_.store(heardFrame_.load(std::memory_order_relaxed),
-                                    std::memory_order_release);
-    }
-    consumerRatio_.store(consumerMarker_.ratio, std::memory_order_relaxed);
-    consumerSounding_.store(consumerAudible_, std::memory_order_release);
-    consumerMixedTo_.store(end, std::memory_order_release);
+    consumerSteady_ =
+        (!audible && !consumerAudible_) ||
+        (audible && consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
+         applied == consumerApplied_.load(std::memory_order_relaxed) &&
+         gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
+         released == released_.load(std::memory_order_relaxed) && marks == consumerMarks_ &&
+         remake == consumerRemake_.load(std::memory_order_relaxed) && advanced == frames);
+    consumerPublish();
     return faded;
 }
 
@@ -441,7 +470,8 @@ void Voice::rewind(int64_t frames)
     }
     ring_.rewind(frames);
     consumerFollowMarker();
-    consumerMixedTo_.fetch_sub(frames, std::memory_order_acq_rel);
+    consumerProgress_.mixedTo -= frames;
+    consumerPublish();
 }
 
 int64_t Voice::available(int64_t limit) const
@@ -457,20 +487,55 @@ int64_t Voice::available(int64_t limit) const
         if (!gate->producerFinished_.load(std::memory_order_acquire)) {
             return limit; // its end is not even decoded: this one is not needed yet
         }
-        before = gate->ring_.readable();
+        before = gate->consumerAhead();
     }
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
-    int64_t from = ring_.readIndex();
+    int64_t ahead = consumerAhead();
     if (request != consumerApplied_.load(std::memory_order_relaxed)) {
         if (request != seekDone_.load(std::memory_order_acquire)) {
             return 0;
         }
-        from = flushAt_.load(std::memory_order_relaxed);
+        ahead = ring_.writeIndex() - flushAt_.load(std::memory_order_relaxed);
     }
     if (producerFinished_.load(std::memory_order_acquire)) {
         return limit;
     }
-    return std::clamp<int64_t>(before + ring_.writeIndex() - from, 0, limit);
+    return std::clamp<int64_t>(before + ahead, 0, limit);
+}
+
+void Voice::consumerPublish()
+{
+    consumerProgress_.position = heardFrame_.load(std::memory_order_relaxed);
+    consumerProgress_.ratio = consumerMarker_.ratio;
+    // Played to its natural end, the sound mixed last is still to be heard out.
+    consumerProgress_.following =
+        consumerAudible_ || (consumerDrained_.load(std::memory_order_relaxed) &&
+                             state_.load(std::memory_order_relaxed) == int(ActiveState::Playing));
+    progress_.store(consumerProgress_);
+}
+
+void Voice::consumerBeginStretch(int64_t at, uint32_t applied)
+{
+    consumerFollowMarkers(applied);
+    consumerFollowMarker();
+    consumerProgress_.since = at;
+    consumerProgress_.atSince = heardFrame_.load(std::memory_order_relaxed);
+}
+
+void Voice::consumerFollowMarkers(uint32_t applied)
+{
+    const int64_t read = ring_.readIndex();
+    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
+        if (m->generation != applied || remakeAge(m->remake) > 0) {
+            markers_.pop();
+            continue;
+        }
+        if (m->ringIndex > read || remakeAge(m->remake) < 0) {
+            break; // not reached, or in a re-made stretch not taken up yet
+        }
+        consumerMarker_ = *m;
+        markers_.pop();
+    }
 }
 
 void Voice::consumerFollowMarker()
@@ -484,7 +549,7 @@ void Voice::consumerFollowMarker()
                       std::memory_order_release);
 }
 
-int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
+int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bool remakeHere)
 {
     const float gain = volume_.load(std::memory_order_relaxed);
     if (release_.load(std::memory_order_acquire)) {
@@ -531,8 +596,13 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
                           std::memory_order_release);
         endedAt_.store(-1, std::memory_order_release);
         consumerDrained_.store(false, std::memory_order_release);
+        // The seek made everything anew: a re-made stretch not taken up is skipped with it.
+        consumerRemake_.store(remakeDone_.load(std::memory_order_acquire),
+                              std::memory_order_release);
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
+        consumerProgress_.seek = request;
+        ++consumerProgress_.jumps;
     }
     if (!playing || consumerDrained_.load(std::memory_order_relaxed)) {
         if (consumerAudible_) {
@@ -552,11 +622,29 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
             done = hold;
         }
     }
+    // Reading starts (again) in this block: where, in output frames, is where its position
+    // is heard from.
+    bool fresh = !consumerAudible_;
     while (done < frames) {
         const EndMark* mark = endMarks_.front();
-        if (mark && mark->generation != applied) {
+        if (mark && (mark->generation != applied || remakeAge(mark->remake) > 0)) {
             endMarks_.pop();
             continue;
+        }
+        if (mark && remakeAge(mark->remake) < 0) {
+            mark = nullptr; // the re-made stretch's, not taken up yet
+        }
+        int64_t lead = INT64_MAX; // old sound before a re-made stretch is taken up
+        if (remakeWaiting()) {
+            consumerFollowMarkers(applied);
+            lead = consumerRemakeLead(remakeHere);
+            if (lead < 0) {
+                if (const int n = consumerTakeUpRemake(stereo + 2 * done, frames - done, gain)) {
+                    done += n;
+                    consumerAudible_ = true;
+                }
+                continue;
+            }
         }
         const int64_t read = ring_.readIndex();
         if (mark && mark->ringIndex <= read) {
@@ -572,14 +660,20 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
                 consumerAudible_ = false;
                 break;
             }
+            fresh = true; // a loop: the position starts over
+            ++consumerProgress_.jumps;
             continue;
         }
-        int64_t n = std::min<int64_t>(frames - done, ring_.readable());
+        int64_t n = std::min<int64_t>({frames - done, ring_.readable(), lead});
         if (mark) {
             n = std::min(n, mark->ringIndex - read);
         }
         if (n <= 0) {
             break;
+        }
+        if (fresh) {
+            consumerBeginStretch(outputFrame + done, applied);
+            fresh = false;
         }
         if (consumerFadeIn_ >= 0) {
             n = std::min(n, int64_t(rampFrames_) - consumerFadeIn_);
@@ -593,19 +687,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
     consumerStalled_.store(done < frames && !ended(), std::memory_order_relaxed);
     consumerStarved_ = done < frames && !ended();
 
+    consumerProgress_.mixedTo = outputFrame + done;
     // Follow the position markers up to the read index.
-    const int64_t read = ring_.readIndex();
-    for (const Marker* m = markers_.front(); m; m = markers_.front()) {
-        if (m->generation != applied) {
-            markers_.pop();
-            continue;
-        }
-        if (m->ringIndex > read) {
-            break;
-        }
-        consumerMarker_ = *m;
-        markers_.pop();
-    }
+    consumerFollowMarkers(applied);
     consumerFollowMarker();
     return 0;
 }

@@ -1,9 +1,11 @@
 // The PulseAudio output against a private server with two null sinks: the device list, the
 // choice of device, the sound itself (recorded from the sink's monitor), the program's
 // volume in the server's mixer, and noticing a new default output.
+#include "CountingFrames.h"
 #include "EngineTestSupport.h"
 #include "PrivatePulse.h"
 #include "Tools.h"
+#include "WavFixture.h"
 #include "audio/AudioLibrary.h"
 
 #include <QRegularExpression>
@@ -289,6 +291,154 @@ TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
         }
     }
     EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 880 / 44100) + 2.0 / 32768);
+}
+
+// While playing, a channel's position is the sound being heard, not the sound handed to the
+// server up to half a second ahead of it; across a gapless join the first track reaches its
+// end, and the next one leaves its start, only as they are heard. Every frame of the two
+// files says where it is in them, so the recording tells how far the sound had come before
+// and after each reading.
+TEST_F(PulseTest, PositionIsTheSoundHeard)
+{
+    constexpr int64_t kTrack = 44100; // frames per file
+    ASSERT_TRUE(writeWav(dir.filePath("a.wav"), countingFrames(0, kTrack), 2));
+    ASSERT_TRUE(writeWav(dir.filePath("b.wav"), countingFrames(kTrack, kTrack), 2));
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    ASSERT_TRUE(setOutputVolume(0xFFFFFFFFu)); // the samples reach the sink as they are
+    auto recording = server->record("null.monitor");
+    auto open = [&](const char* name, EndWatch& watch) {
+        const Handle source =
+            openFile(dir.filePath(name).toStdString(), DecoderFamily::General, kDecode);
+        const Handle h = createTempoStream(source, kFreeSource);
+        EXPECT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+        return h;
+    };
+    EndWatch first;
+    EndWatch second;
+    const Handle a = open("a.wav", first);
+    const Handle b = open("b.wav", second);
+    const int64_t frameBytes = secondsToBytes(a, 1.0) / 44100;
+    CountedFrames heard;
+    ASSERT_TRUE(play(a));
+    ASSERT_TRUE(playAfter(b, a));
+    // Frames by which a reading was ahead of the sound heard after it, or behind the sound
+    // heard before it (the worst of each), and readings that went back.
+    int64_t ahead = INT64_MIN;
+    int64_t behind = INT64_MIN;
+    int64_t lastA = 0;
+    int64_t lastB = 0;
+    int backwards = 0;
+    int readings = 0;
+    for (int i = 0; i < 2000 && !second.waitFor(1, 5ms); ++i) {
+        heard.add(recording->takeNew());
+        const int64_t before = heard.heard();
+        const int64_t positionA = position(a) / frameBytes;
+        const int64_t positionB = position(b) / frameBytes;
+        heard.add(recording->takeNew());
+        backwards += positionA < lastA || positionB < lastB;
+        lastA = positionA;
+        lastB = positionB;
+        if (before > 0) {
+            const int64_t at = positionB > 0 ? kTrack + positionB : positionA;
+            ahead = std::max(ahead, at - heard.heard());
+            behind = std::max(behind, before - at);
+            ++readings;
+        }
+    }
+    ASSERT_TRUE(second.waitFor(1, 1ms));
+    // The recorder trails the sink: the last frames come a little after the end is heard.
+    for (int i = 0; i < 400 && heard.heard() < 2 * kTrack; ++i) {
+        std::this_thread::sleep_for(5ms);
+        heard.add(recording->takeNew());
+    }
+    recording->stop();
+    freeStream(a);
+    freeStream(b);
+    ASSERT_TRUE(free());
+
+    ASSERT_EQ(heard.heard(), 2 * kTrack) << "both files heard to their ends";
+    EXPECT_EQ(heard.outOfOrder(), 0) << "frames skipped or heard twice";
+    ASSERT_GT(readings, 50);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 1);
+    // Both within a few milliseconds here; the margin is for a loaded machine, where the
+    // recorder may write late and the output's clock be taken late. The mixed sound runs a
+    // quarter to half a second ahead of the sound heard.
+    EXPECT_LE(ahead, 44100 * 150 / 1000) << "frames ahead of the sound heard";
+    EXPECT_LE(behind, 44100 * 150 / 1000) << "frames behind the sound heard";
+}
+
+// Effects are applied as the sound is made, half a second or more before it is heard through
+// the server; a change must not wait for that. The sound made and queued is made again from
+// just ahead of what is heard and crossfaded: heard soon after the place heard at the call,
+// with nothing skipped, repeated or clicking, and a dragged band ends on its last setting.
+TEST_F(PulseTest, AnEffectChangeDoesNotWaitForTheQueuedSound)
+{
+    const QString path = dir.filePath("long.wav");
+    ASSERT_TRUE(makeTone(path, 1000, 3.0));
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    auto recording = server->record("null.monitor");
+    EndWatch watch;
+    const Handle source = openFile(path.toStdString(), DecoderFamily::General, kDecode);
+    const Handle h = createTempoStream(source, kFreeSource);
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    auto band = [&](float gain) {
+        return setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, gain});
+    };
+    ASSERT_TRUE(band(0.0f));
+    ASSERT_TRUE(play(h));
+    auto heardFrame = [&] { return position(h) / 4; };
+    auto waitFor = [&](int64_t frame) {
+        for (int i = 0; i < 1000 && heardFrame() < frame; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return heardFrame() >= frame;
+    };
+    // Long enough for the server's queue and the ring to be full.
+    ASSERT_TRUE(waitFor(44100 * 8 / 10));
+    const int64_t cutAt = heardFrame();
+    ASSERT_TRUE(band(-15.0f));
+    ASSERT_TRUE(waitFor(cutAt + 44100 * 4 / 10));
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(band(-15.0f + 0.5f * float(i)));
+        std::this_thread::sleep_for(8ms);
+    }
+    ASSERT_TRUE(band(-6.0f));
+    const int64_t lastAt = heardFrame();
+    ASSERT_LT(lastAt, 44100 * 2) << "no room left to listen";
+    ASSERT_TRUE(watch.waitFor(1, 5s));
+    std::this_thread::sleep_for(200ms);
+    const Pcm heard = recording->stop();
+    freeStream(h);
+    ASSERT_TRUE(free());
+
+    // The tone's frame 0 is the first loud one recorded; the tone is -9 dBFS.
+    const std::vector<double> mono = extract(heard);
+    const auto segments = loudSegments(mono, 44);
+    ASSERT_EQ(segments.size(), 1u) << "a hole";
+    const int64_t base = segments.front().first;
+    EXPECT_NEAR(double(segments.front().count), 3.0 * 44100, 441) << "skipped or repeated";
+    const double full = 20 * std::log10(0.5 / std::sqrt(2.0));
+    // A fifth of a second after the place heard at the call, only the new setting (were the
+    // queue and the ring played out first, half a second or more of the old).
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + cutAt + 8820,
+                                          mono.begin() + base + cutAt + 17640)),
+                full - 15, 1.0)
+        << "the change waited for the queued sound";
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + lastAt + 11025,
+                                          mono.begin() + base + 3 * 44100 - 441)),
+                full - 6, 0.5)
+        << "the last setting is not the one heard";
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 1000 / 44100) + 2.0 / 32768);
 }
 
 TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)
