@@ -404,6 +404,96 @@ TEST_F(PlaybackTest, EqGainAtItsCentreHoldsThroughTheChain)
     freeStream(h);
 }
 
+// An effect changed while a tone plays is heard at once, not after the sound already made:
+// that is made again from where it is heard and crossfaded, with nothing skipped, repeated or
+// clicking; a dragged band's many changes end on its last setting.
+TEST_F(PlaybackTest, AnEffectChangeIsHeardAtOnceAndADraggedBandEndsOnItsLastSetting)
+{
+    const QString path = tone(1000, 3.0);
+    const Handle h = tempoStream(path);
+    ASSERT_NE(h, 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    auto band = [&](float gain) {
+        return setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, gain});
+    };
+    ASSERT_TRUE(band(0.0f));
+    ASSERT_NO_FATAL_FAILURE(setNeutralTempo(h));
+    EndWatch watch;
+    watch.wavPath = out.path();
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    ASSERT_TRUE(play(h));
+    auto heardFrame = [&] { return position(h) / 4; };
+    auto waitFor = [&](int64_t frame) {
+        for (int i = 0; i < 1000 && heardFrame() < frame; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return heardFrame() >= frame;
+    };
+    ASSERT_TRUE(waitFor(44100 * 6 / 10));
+    const int64_t cutAt = heardFrame();
+    ASSERT_TRUE(band(-15.0f));
+    ASSERT_TRUE(waitFor(cutAt + 44100 * 4 / 10));
+    // A dragged slider: a change every few milliseconds, ending on -6 dB.
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(band(-15.0f + 0.5f * float(i)));
+        std::this_thread::sleep_for(8ms);
+    }
+    ASSERT_TRUE(band(-6.0f));
+    const int64_t lastAt = heardFrame();
+    ASSERT_LT(lastAt, 44100 * 5 / 2) << "no room left to listen";
+    ASSERT_TRUE(watch.waitFor(1, 10s));
+    std::this_thread::sleep_for(60ms);
+
+    Pcm source;
+    ASSERT_TRUE(readWav(path, source));
+    const Pcm heard = out.read();
+    auto firstSound = [](const Pcm& p) {
+        return int64_t(std::find_if(p.samples.begin(), p.samples.end(),
+                                    [](int16_t s) { return s != 0; }) -
+                       p.samples.begin()) /
+               2;
+    };
+    // Output frame of the tone's frame 0.
+    const int64_t base = firstSound(heard) - firstSound(source);
+    ASSERT_GE(base, 0);
+    ASSERT_GE(heard.frames(), base + source.frames());
+
+    // Up to the change, the file's own samples.
+    EXPECT_TRUE(std::equal(source.samples.begin(), source.samples.begin() + cutAt * 2,
+                           heard.samples.begin() + base * 2))
+        << "the sound before the change was touched";
+    // A tenth of a second after the place heard at the call, only the new setting: the tone's
+    // -9 dB less the band's 15.
+    const double full = rmsDb(extract(source, -1, 0, 44100));
+    EXPECT_NEAR(rmsDb(extract(heard, -1, base + cutAt + 4410, 8820)), full - 15, 0.5)
+        << "the change came late";
+    EXPECT_NEAR(
+        rmsDb(extract(heard, -1, base + lastAt + 6615, source.frames() - lastAt - 6615 - 441)),
+        full - 6, 0.3)
+        << "the last setting is not the one heard";
+
+    // The whole tone, once, in one piece: nothing skipped or repeated at any change.
+    const auto segments = loudSegments(extract(heard, -1, base), 44);
+    ASSERT_EQ(segments.size(), 1u) << "a hole";
+    EXPECT_NEAR(double(segments.front().count), double(source.frames()), 44);
+    int64_t lastSound = heard.frames() - 1;
+    while (lastSound > 0 && heard.samples[size_t(lastSound * 2)] == 0 &&
+           heard.samples[size_t(lastSound * 2 + 1)] == 0) {
+        --lastSound;
+    }
+    EXPECT_NEAR(double(lastSound - base), double(source.frames() - 1), 2);
+    // No step from one sample to the next larger than the tone's own.
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side, base);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 1000 / 44100) + 2.0 / 32768);
+    freeStream(h);
+}
+
 TEST_F(PlaybackTest, AnalysisReadsTheSoundBeingPlayed)
 {
     const Handle h = tempoStream(tone(1000, 1.0, 0.5));

@@ -369,6 +369,78 @@ TEST_F(PulseTest, PositionIsTheSoundHeard)
     EXPECT_LE(behind, 44100 * 150 / 1000) << "frames behind the sound heard";
 }
 
+// Effects are applied as the sound is made, half a second or more before it is heard through
+// the server; a change must not wait for that. The sound made and queued is made again from
+// just ahead of what is heard and crossfaded: heard soon after the place heard at the call,
+// with nothing skipped, repeated or clicking, and a dragged band ends on its last setting.
+TEST_F(PulseTest, AnEffectChangeDoesNotWaitForTheQueuedSound)
+{
+    const QString path = dir.filePath("long.wav");
+    ASSERT_TRUE(makeTone(path, 1000, 3.0));
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    auto recording = server->record("null.monitor");
+    EndWatch watch;
+    const Handle source = openFile(path.toStdString(), DecoderFamily::General, kDecode);
+    const Handle h = createTempoStream(source, kFreeSource);
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    auto band = [&](float gain) {
+        return setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, gain});
+    };
+    ASSERT_TRUE(band(0.0f));
+    ASSERT_TRUE(play(h));
+    auto heardFrame = [&] { return position(h) / 4; };
+    auto waitFor = [&](int64_t frame) {
+        for (int i = 0; i < 1000 && heardFrame() < frame; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return heardFrame() >= frame;
+    };
+    // Long enough for the server's queue and the ring to be full.
+    ASSERT_TRUE(waitFor(44100 * 8 / 10));
+    const int64_t cutAt = heardFrame();
+    ASSERT_TRUE(band(-15.0f));
+    ASSERT_TRUE(waitFor(cutAt + 44100 * 4 / 10));
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(band(-15.0f + 0.5f * float(i)));
+        std::this_thread::sleep_for(8ms);
+    }
+    ASSERT_TRUE(band(-6.0f));
+    const int64_t lastAt = heardFrame();
+    ASSERT_LT(lastAt, 44100 * 2) << "no room left to listen";
+    ASSERT_TRUE(watch.waitFor(1, 5s));
+    std::this_thread::sleep_for(200ms);
+    const Pcm heard = recording->stop();
+    freeStream(h);
+    ASSERT_TRUE(free());
+
+    // The tone's frame 0 is the first loud one recorded; the tone is -9 dBFS.
+    const std::vector<double> mono = extract(heard);
+    const auto segments = loudSegments(mono, 44);
+    ASSERT_EQ(segments.size(), 1u) << "a hole";
+    const int64_t base = segments.front().first;
+    EXPECT_NEAR(double(segments.front().count), 3.0 * 44100, 441) << "skipped or repeated";
+    const double full = 20 * std::log10(0.5 / std::sqrt(2.0));
+    // A fifth of a second after the place heard at the call, only the new setting (were the
+    // queue and the ring played out first, half a second or more of the old).
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + cutAt + 8820,
+                                          mono.begin() + base + cutAt + 17640)),
+                full - 15, 1.0)
+        << "the change waited for the queued sound";
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + lastAt + 11025,
+                                          mono.begin() + base + 3 * 44100 - 441)),
+                full - 6, 0.5)
+        << "the last setting is not the one heard";
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 1000 / 44100) + 2.0 / 32768);
+}
+
 TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)
 {
     ASSERT_TRUE(init(-1, 44100));
