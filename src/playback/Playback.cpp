@@ -460,8 +460,8 @@ void Playback::BassKapatAc()
     freeCurrentChannel();
     audio::free();
     audio::init(-1, kOutputRate);
+    placeNextStart(host_.currentFile(), whatTime);
     GoreveBasla(!paused_);
-    CalanSarkininSaniyesiniDegistir(whatTime);
 }
 
 void Playback::LoadBass()

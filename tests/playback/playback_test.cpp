@@ -419,6 +419,28 @@ TEST_F(PlaybackTest, ReinitialisingTheOutputKeepsThePlaceAndThePauseState)
     EXPECT_EQ(audio::isActive(playback->CurrentChannel()), audio::ActiveState::Playing);
 }
 
+// Reopened while playing (a new output device), the track goes on from where it was heard; the
+// new output's first sound is that place, not the track's beginning.
+TEST_F(PlaybackTest, ReopeningTheOutputWhilePlayingGoesOnFromThePlace)
+{
+    host.file = dir.filePath("counting.wav");
+    ASSERT_TRUE(writeWav(host.file, countingFrames(0, 3 * 44100), 2));
+    playback->GoreveBasla(true);
+    ASSERT_TRUE(waitUntil([&] { return secondsNow() >= 1.0; }, 3000));
+    playback->BassKapatAc(); // the wav output starts a new file
+    const int64_t place = settings->readInt64("LastPlayedTime", 0) / 4;
+    ASSERT_GE(place, 44100);
+    ASSERT_TRUE(waitUntil([&] { return secondsNow() >= place / 44100.0 + 0.2; }, 3000));
+    Pcm pcm;
+    ASSERT_TRUE(readWav(wav, pcm));
+    CountedFrames heard;
+    heard.add(pcm.samples);
+    // Resuming inside the file ramps in over 5 ms (frames the count cannot read).
+    EXPECT_GE(heard.first(), place);
+    EXPECT_LE(heard.first(), place + 44100 * 5 / 1000);
+    EXPECT_EQ(heard.outOfOrder(), 0);
+}
+
 TEST_F(PlaybackTest, OnTheMediaPlayerTheEndAlwaysMovesOnAndRewindPlays)
 {
     playback->setInitialEngine(EngineKind::MPlayer);
