@@ -373,10 +373,13 @@ public:
         if (stamp == 0) {
             return 0;
         }
-        if (!running_.load(std::memory_order_acquire)) {
-            return std::clamp<int64_t>(base, 0, written);
-        }
         const int64_t since = (nowNs() - stamp) * mixer_.rate() / 1000000000;
+        if (!running_.load(std::memory_order_acquire)) {
+            // Stopped taking our sound (not started, or run dry): what the sink had taken
+            // still plays out.
+            const int64_t taken = readAtStamp_.load(std::memory_order_acquire);
+            return std::clamp<int64_t>(base + since, 0, std::min(std::max(base, taken), written));
+        }
         return std::clamp<int64_t>(base + since, 0, written);
     }
 
@@ -711,27 +714,34 @@ private:
     {
         auto* self = static_cast<PulseOutput*>(data);
         pa_operation_unref(std::exchange(self->timingAsked_, nullptr));
-        if (std::exchange(self->timingAgain_, false)) {
-            self->askTiming(stream); // this reply may be from before the start
-        }
         const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+        self->takeTiming(info);
+        if (std::exchange(self->timingAgain_, false)) {
+            self->askTiming(stream); // that reply may have been from before the start
+        }
+    }
+
+    // Main-loop thread.
+    void takeTiming(const pa_timing_info* info)
+    {
         if (!info || info->read_index_corrupt) {
             return;
         }
         // The sample being heard: the server's read index less what its sink still holds,
         // plus the time the reply took to come back while the stream runs.
-        const int64_t rate = self->mixer_.rate();
+        const int64_t rate = mixer_.rate();
         int64_t played = info->read_index / 4 - int64_t(info->sink_usec) * rate / 1000000;
         if (info->playing) {
             played += int64_t(info->transport_usec) * rate / 1000000;
         }
-        const int64_t written = self->written_.load(std::memory_order_relaxed);
-        self->playedAtStamp_.store(std::clamp<int64_t>(played, 0, written),
-                                   std::memory_order_release);
-        self->running_.store(info->playing != 0, std::memory_order_release);
-        self->stampNs_.store(nowNs(), std::memory_order_release);
-        if (!self->waiting_.load(std::memory_order_relaxed)) {
-            self->armRefill(written - self->playedFrames());
+        const int64_t written = written_.load(std::memory_order_relaxed);
+        playedAtStamp_.store(std::clamp<int64_t>(played, 0, written), std::memory_order_release);
+        readAtStamp_.store(std::clamp<int64_t>(info->read_index / 4, 0, written),
+                           std::memory_order_release);
+        running_.store(info->playing != 0, std::memory_order_release);
+        stampNs_.store(nowNs(), std::memory_order_release);
+        if (!waiting_.load(std::memory_order_relaxed)) {
+            armRefill(written - playedFrames());
         }
     }
 
@@ -752,8 +762,11 @@ private:
     static void onUnderflow(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        // Held where the clock had taken it until the server says more.
+        // Held where the clock had taken it until the server says more; the sink plays out
+        // what it took, which is all that was written.
         self->playedAtStamp_.store(self->playedFrames(), std::memory_order_release);
+        self->readAtStamp_.store(self->written_.load(std::memory_order_relaxed),
+                                 std::memory_order_release);
         self->stampNs_.store(nowNs(), std::memory_order_release);
         self->running_.store(false, std::memory_order_release);
         if (!self->timingAsked_) {
@@ -818,6 +831,7 @@ private:
     static constexpr double kLeastSeconds = 0.02;
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> playedAtStamp_{0};
+    std::atomic<int64_t> readAtStamp_{0}; // the server's read index then
     std::atomic<int64_t> stampNs_{0};
     std::atomic<bool> running_{false};    // the last timing reply found the stream playing
     pa_operation* timingAsked_ = nullptr; // main-loop thread
