@@ -23,8 +23,8 @@ constexpr double kRefillSeconds = 0.5;
 // whether the output has skipped that sound (at its next block) to make room for the new.
 constexpr double kSkipPollSeconds = 0.005;
 // Made in the turn of a re-make: more than the longest output queue (the pulse output's half
-// second, mixed again at once from the new sound) and the time it takes to get there. At most
-// twice kAheadSeconds fits behind the old sound.
+// second, mixed again at once from the new sound) and the time it takes to get there, as far
+// as the ring allows (kAheadSeconds behind the old sound).
 constexpr double kRemakeSeconds = 0.8;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
