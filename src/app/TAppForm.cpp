@@ -54,6 +54,10 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    // Every way out ends here; a start counted later is written while its notice can show.
+    if (statistics_) {
+        statistics_->writeWaitingStarts();
+    }
     // The list windows go first (they read the player's lists). The player closes its track
     // before the output goes; the windows go after it.
     fileCommands_.reset();
