@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace velmora {
@@ -24,6 +25,7 @@ VisualizerCommands::VisualizerCommands(const Parts& parts, QObject* parent)
             &VisualizerCommands::PaintFrameClick);
     connect(&parts_.controlForm, &TControlForm::paintFrameResized, this,
             [this](const QSize& size) { visualizer_.recreateObjects(size); });
+    parts_.controlForm.installEventFilter(this);
 }
 
 void VisualizerCommands::VisualizerExecute(bool checked)
@@ -58,7 +60,26 @@ void VisualizerCommands::switchOn()
     parts_.actions.Visualizer1->setChecked(true);
     parts_.controlForm.setVisualizerShown(true);
     visualizer_.createObjects(parts_.controlForm.PaintFrame->size());
-    parts_.timerVisualizer.start();
+    if (parts_.controlForm.isVisible()) {
+        parts_.timerVisualizer.start();
+    }
+}
+
+// Thirty frames a second drawn into a window nobody sees cost as much as seen ones. The window
+// system's own show and hide events may come late, so the widget's visibility decides.
+bool VisualizerCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &parts_.controlForm &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        parts_.actions.Visualizer1->isChecked()) {
+        const bool seen = parts_.controlForm.isVisible();
+        if (seen && !parts_.timerVisualizer.isActive()) {
+            parts_.timerVisualizer.start();
+        } else if (!seen) {
+            parts_.timerVisualizer.stop();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void VisualizerCommands::TimerVisualizerTimer()

@@ -1,7 +1,8 @@
 #pragma once
 // The visualizer joined to the windows: the "Visualizer" entry and action (Ctrl+Alt+V)
 // switching the control window between its controls and the drawing surface, the
-// TimerVisualizer ticks, the clicks on the drawing and its size changes.
+// TimerVisualizer ticks, the clicks on the drawing and its size changes. The ticks run only
+// while the control window is shown: hidden (minimised to the tray), nothing would be seen.
 //
 // User-interface thread only.
 
@@ -42,6 +43,9 @@ public:
     void PaintFrameClick();
 
     visualizer::Visualizer& visualizer() { return visualizer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void switchOff();

@@ -48,6 +48,7 @@ private slots:
     void playPauseKeepsWorkingUnderTheDrawingAcrossTrackChanges();
     void switchingOnWhilePausedBeepsAndSwitchingOffShowsThePlayState();
     void theSpectrumShowsTheToneBeingHeard();
+    void aHiddenControlWindowIsNotDrawnAndDrawsAgainWhenShown();
 };
 
 void VisualizerPlayerTest::playPauseKeepsWorkingUnderTheDrawingAcrossTrackChanges()
@@ -169,6 +170,46 @@ void VisualizerPlayerTest::theSpectrumShowsTheToneBeingHeard()
     const int CH = form.height();
     const int x = form.width() / 2 - 65 + 12;
     QCOMPARE(form.PaintFrame->canvas().pixel(x, 60 - CH / 2 + CH), 0xFFFFFFFFu);
+}
+
+void VisualizerPlayerTest::aHiddenControlWindowIsNotDrawnAndDrawsAgainWhenShown()
+{
+    PlayerFixture p;
+    QVERIFY(makeTone(p.music("a.wav"), 1013, 20));
+    p.start();
+    QVERIFY(p.waitForTrack("a.wav", 30000));
+    TControlForm& form = p.app->controlForm();
+    form.showForm();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    p.actions().Visualizer->trigger();
+    QVERIFY(p.app->TimerVisualizer.isActive());
+
+    // Minimised, the window hides: no ticks while nothing can be seen, the visualizer stays on.
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    QVERIFY(processEventsUntil([&] { return form.isHidden(); }));
+    QVERIFY(!p.app->TimerVisualizer.isActive());
+    QVERIFY(p.actions().Visualizer1->isChecked());
+    const QImage hidden = form.PaintFrame->canvas().copy();
+
+    form.showForm();
+    QVERIFY(p.app->TimerVisualizer.isActive());
+    QCOMPARE(p.app->TimerVisualizer.interval(), 33);
+    QVERIFY(processEventsUntil([&] { return form.PaintFrame->canvas() != hidden; }));
+
+    // Switched on while hidden (tray menu): the ticks start with the window.
+    p.actions().Visualizer->trigger();
+    form.hide();
+    p.actions().Visualizer->trigger();
+    QVERIFY(p.actions().Visualizer1->isChecked());
+    QVERIFY(!p.app->TimerVisualizer.isActive());
+    form.showForm();
+    QVERIFY(p.app->TimerVisualizer.isActive());
+
+    // Off, hiding and showing leave the ticks off.
+    p.actions().Visualizer->trigger();
+    form.hide();
+    form.showForm();
+    QVERIFY(!p.app->TimerVisualizer.isActive());
 }
 
 QTEST_MAIN(VisualizerPlayerTest)

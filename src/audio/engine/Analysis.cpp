@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 namespace velmora::audio {
@@ -53,6 +54,15 @@ Handle addChainObject(Handle channel, Kind kind, FxType type, std::shared_ptr<Ch
     return h;
 }
 
+// The sound the owner's voice has made was made with the chain as it was. Lock held.
+void remakeSound(const ChannelObject& owner)
+{
+    if (auto voice = E().voiceOf(owner)) {
+        voice->remake();
+        E().wake();
+    }
+}
+
 bool removeChainObject(Handle channel, Handle entry, Kind kind)
 {
     std::lock_guard lock(E().mutex());
@@ -65,6 +75,7 @@ bool removeChainObject(Handle channel, Handle entry, Kind kind)
     object->source->remove(entry);
     std::erase(owner->children, entry);
     E().table().remove(entry);
+    remakeSound(*owner);
     return ok();
 }
 
@@ -80,6 +91,7 @@ Handle setDsp(Handle channel, DspProc proc, void* user, int priority)
     const Handle h = addChainObject(channel, Kind::Dsp, FxType::PeakingEq, owner);
     if (h) {
         owner->source->addDsp(h, channel, proc, user, priority);
+        remakeSound(*owner);
         setError(Error::Ok);
     }
     return h;
@@ -102,6 +114,7 @@ Handle setFx(Handle channel, FxType type, int priority)
         owner->source->addFx(
             h, priority,
             std::make_unique<Effect>(type, owner->source->rate(), owner->source->channels()));
+        remakeSound(*owner);
         setError(Error::Ok);
     }
     return h;
@@ -114,7 +127,7 @@ bool removeFx(Handle channel, Handle fx)
 
 namespace {
 
-template <typename P> bool fxParameters(Handle fx, P& p, bool write)
+template <typename P> bool getParameters(Handle fx, P& p)
 {
     std::shared_ptr<ChainObject> object;
     {
@@ -124,13 +137,37 @@ template <typename P> bool fxParameters(Handle fx, P& p, bool write)
     if (!object) {
         return fail(Error::Handle, false);
     }
-    const bool done = object->source->withEffect(fx, [&](Effect& e) {
-        if constexpr (std::is_const_v<P>) {
-            return e.set(p);
-        } else {
-            return write ? e.set(p) : e.get(p);
+    const bool done = object->source->withEffect(fx, [&](Effect& e) { return e.get(p); });
+    return done ? ok() : fail(Error::Illegal, false);
+}
+
+template <typename P> bool setParameters(Handle fx, const P& p)
+{
+    std::shared_ptr<ChainObject> object;
+    std::shared_ptr<Voice> voice;
+    {
+        std::lock_guard lock(E().mutex());
+        object = E().table().get<ChainObject>(fx, Kind::Fx);
+        if (auto owner = object ? E().channel(object->owner) : nullptr) {
+            voice = E().voiceOf(*owner);
         }
+    }
+    if (!object) {
+        return fail(Error::Handle, false);
+    }
+    bool changed = false;
+    const bool done = object->source->withEffect(fx, [&](Effect& e) {
+        P before;
+        P after;
+        const bool set = e.get(before) && e.set(p) && e.get(after);
+        changed = set && std::memcmp(&before, &after, sizeof before) != 0;
+        return set;
     });
+    if (changed && voice) {
+        // Settings that sound the same leave the sound alone.
+        voice->remake();
+        E().wake();
+    }
     return done ? ok() : fail(Error::Illegal, false);
 }
 
@@ -138,22 +175,22 @@ template <typename P> bool fxParameters(Handle fx, P& p, bool write)
 
 bool getFxParameters(Handle fx, PeakingEqParameters& out)
 {
-    return fxParameters(fx, out, false);
+    return getParameters(fx, out);
 }
 
 bool setFxParameters(Handle fx, const PeakingEqParameters& in)
 {
-    return fxParameters(fx, in, true);
+    return setParameters(fx, in);
 }
 
 bool getFxParameters(Handle fx, ReverbParameters& out)
 {
-    return fxParameters(fx, out, false);
+    return getParameters(fx, out);
 }
 
 bool setFxParameters(Handle fx, const ReverbParameters& in)
 {
-    return fxParameters(fx, in, true);
+    return setParameters(fx, in);
 }
 
 // --- analysis ----------------------------------------------------------------------------

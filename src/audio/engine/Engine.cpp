@@ -255,7 +255,7 @@ void Engine::run()
         for (const Playing& p : snapshot) {
             Voice& voice = *p.channel->voice;
             if (voice.wantsData()) {
-                busy |= voice.produce(budget) > 0;
+                busy |= voice.produce(budget, output_->playedFrames()) > 0;
             }
             nap = std::min(nap, voice.secondsUntilWanted(kIdleNapSeconds));
         }

@@ -83,7 +83,21 @@ void Mixer::rewindTo(int64_t frame)
     }
     mixed_.store(frame, std::memory_order_release);
     starvedAt_.store(-1, std::memory_order_release);
+    if (remakeBefore_ != INT64_MAX) {
+        remakeBefore_ = frame + rate_ / 10;
+    }
     epoch_.fetch_add(1); // even: done
+}
+
+bool Mixer::remakeWaiting() const
+{
+    for (const auto& slot : slots_) {
+        const Voice* voice = slot.load();
+        if (voice && voice->remakeWaiting()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Mixer::idle() const
@@ -107,6 +121,7 @@ void Mixer::mix(int16_t* out, int frames)
         const int n = std::min(frames, kStepFrames);
         std::memset(accumulator_.data(), 0, size_t(n) * 2 * sizeof(float));
         const int64_t at = mixed_.load(std::memory_order_relaxed);
+        const bool remakeHere = at < remakeBefore_;
         // Freed voices ramping out go first, so a track starting in this block can wait for
         // them; voices queued behind another one go last, so one that starts in this block
         // starts on the frame after the other's last.
@@ -126,13 +141,13 @@ void Mixer::mix(int16_t* out, int frames)
                       : voice->queued()    ? Queued
                                            : Plain;
             if (pass[i] == Releasing) {
-                hold = std::max(hold, voice->mix(accumulator_.data(), n, at));
+                hold = std::max(hold, voice->mix(accumulator_.data(), n, at, 0, remakeHere));
             }
         }
         for (const Pass p : {Plain, Queued}) {
             for (size_t i = 0; i < slots_.size(); ++i) {
                 if (Voice* voice = slots_[i].load(); voice && pass[i] == p) {
-                    voice->mix(accumulator_.data(), n, at, hold);
+                    voice->mix(accumulator_.data(), n, at, hold, remakeHere);
                 }
             }
         }

@@ -58,6 +58,13 @@ public:
     // since the last rewindTo(), or -1: once the sound is there, mixing again from that frame
     // closes the gap.
     int64_t starvedAt() const { return starvedAt_.load(std::memory_order_acquire); }
+    // For an output that rewrites its queue: a voice's re-made sound (Voice::remake()) is
+    // taken up only right after rewindTo(), near what is heard, not where the queue ends.
+    // Set before the first mix().
+    void setQueueRewritten() { remakeBefore_ = -1; }
+    // Any thread: whether a voice has re-made sound waiting to be taken up (the output then
+    // rewrites its queue).
+    bool remakeWaiting() const;
 
     // Software gain for outputs without a mixer of their own (16-bit words, 0..65535).
     void setGain(uint32_t leftRight) { gain_.store(leftRight, std::memory_order_relaxed); }
@@ -70,6 +77,7 @@ private:
     std::atomic<int64_t> mixed_{0};
     int64_t steadyFrom_ = 0; // output thread
     std::atomic<int64_t> starvedAt_{-1};
+    int64_t remakeBefore_ = INT64_MAX; // output thread: blocks before it may take re-makes up
     std::atomic<uint32_t> gain_{0xFFFFFFFFu};
     std::vector<float> accumulator_;
 };

@@ -310,6 +310,7 @@ public:
             error = Error::Start;
             return false;
         }
+        mixer_.setQueueRewritten();
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
@@ -453,10 +454,11 @@ public:
 
     void topUp() override
     {
-        // Nothing written for want of sound, a write cut short, or silence queued where a
-        // seek's sound is now there: write (or write again) now.
+        // Nothing written for want of sound, a write cut short, silence queued where a
+        // seek's sound is now there, or sound re-made with new effects: write (or write
+        // again) now.
         if (!waiting_.load(std::memory_order_acquire) && !short_.load(std::memory_order_acquire) &&
-            mixer_.starvedAt() < 0) {
+            mixer_.starvedAt() < 0 && !mixer_.remakeWaiting()) {
             return;
         }
         Connection::Lock lock(connection_);
@@ -602,7 +604,7 @@ private:
     {
         api->defer_enable(event, 0);
         auto* self = static_cast<PulseOutput*>(data);
-        if (self->mixer_.starvedAt() >= 0) {
+        if (self->mixer_.starvedAt() >= 0 || self->mixer_.remakeWaiting()) {
             self->rewindQueue();
             self->rewriteQueue();
         }

@@ -20,16 +20,13 @@ constexpr double kRefillSeconds = 0.25;
 // A seek that found the ring full of the old place's sound: how soon the producer looks again
 // whether the output has skipped that sound (at its next block) to make room for the new.
 constexpr double kSkipPollSeconds = 0.005;
+// Made in the turn of a re-make: more than the longest output queue (the pulse output's half
+// second, mixed again at once from the new sound) and the time it takes to get there. At most
+// twice kAheadSeconds fits behind the old sound.
+constexpr double kRemakeSeconds = 0.8;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
 constexpr double kRampSeconds = 0.005;
-
-// A raised-cosine ramp from 0 towards 1 over `length` frames, frame `i`; its slope is
-// gentle at both ends, so the ramped wave never steps further than the wave itself.
-inline float rampGain(int64_t i, int64_t length)
-{
-    return 0.5f - 0.5f * std::cos(float(M_PI) * float(i + 1) / float(length + 1));
-}
 
 } // namespace
 
@@ -43,11 +40,12 @@ Voice::Voice(std::shared_ptr<Source> source, bool tempoStage, bool loop, int out
       rampFrames_(std::max(1, int(kRampSeconds * outRate)))
 {
     consumerScratch_.resize(size_t(rampFrames_ * 2));
+    consumerScratchNew_.resize(size_t(rampFrames_ * 2));
     producerIn_.resize(size_t(kChunk * source_->channels()));
     producerPending_.reserve(size_t(2 * 131072));
     producerFed_ = source_->decodePosition();
     heardFrame_.store(producerFed_);
-    consumerMarker_ = {0, ring_.writeIndex(), double(producerFed_), ratio()};
+    consumerMarker_ = {0, 0, ring_.writeIndex(), double(producerFed_), ratio()};
     consumerProgress_.position = producerFed_;
     consumerProgress_.atSince = producerFed_;
     progress_.store(consumerProgress_);
@@ -160,7 +158,8 @@ bool Voice::wantsData() const
     if (!started_.load(std::memory_order_acquire)) {
         return false;
     }
-    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
+    if (seekRequest_.load(std::memory_order_acquire) != producerSeen_ ||
+        producerRemakeWaitNs() == 0) {
         return true;
     }
     const bool more =
@@ -170,16 +169,27 @@ bool Voice::wantsData() const
 
 double Voice::secondsUntilWanted(double idle) const
 {
-    if (!started_.load(std::memory_order_acquire) ||
-        state_.load(std::memory_order_relaxed) != int(ActiveState::Playing)) {
+    if (!started_.load(std::memory_order_acquire)) {
         return idle; // a control call wakes the update thread
+    }
+    // A re-make is made while paused too, so the play after it sounds new at once.
+    const bool playing = state_.load(std::memory_order_relaxed) == int(ActiveState::Playing);
+    double remake = idle;
+    if (const int64_t wait = producerRemakeWaitNs(); wait >= 0) {
+        remake = std::min(idle, double(wait) / 1e9);
+    } else if (playing && remakeRequest_.load(std::memory_order_acquire) != producerRemakeSeen_ &&
+               progress_.load().following && !queued()) {
+        remake = kSkipPollSeconds; // the last re-make is about to be taken up
+    }
+    if (!playing) {
+        return remake; // a control call wakes the update thread
     }
     if (seekRequest_.load(std::memory_order_acquire) != producerSeen_) {
         return 0;
     }
     if ((producerFinished_.load(std::memory_order_relaxed) && producerPending_.empty()) ||
         producerStarved_.load(std::memory_order_relaxed)) {
-        return idle; // a push of data wakes it
+        return remake; // a push of data wakes it
     }
     const auto refill = int64_t(kRefillSeconds * outRate_);
     if (consumerApplied_.load(std::memory_order_acquire) != producerSeen_ &&
@@ -188,7 +198,7 @@ double Voice::secondsUntilWanted(double idle) const
     }
     // Top the ring up once kRefillSeconds are free, so each wake-up does a worthwhile amount.
     const int64_t missing = refill - ring_.writable();
-    return missing <= 0 ? 0 : double(missing) / outRate_;
+    return std::min(remake, missing <= 0 ? 0 : double(missing) / outRate_);
 }
 
 void Voice::producerSeek(uint32_t request)
@@ -210,8 +220,12 @@ void Voice::producerSeek(uint32_t request)
     producerFed_ = target;
     producerFinished_.store(false, std::memory_order_relaxed);
     producerDecodeEnd_ = false;
+    producerEndTold_ = false;
     producerSeen_ = request;
-    markers_.push({request, ring_.writeIndex(), double(target), ratio()});
+    // Everything is made anew from here, with the effects as they are now.
+    remakeFirstNs_.store(0, std::memory_order_relaxed);
+    producerRemakeSeen_ = remakeRequest_.load(std::memory_order_acquire);
+    markers_.push({request, producerRemakes_, ring_.writeIndex(), double(target), ratio()});
     // The old place's sound still queued is skipped by the consumer; the new place's goes
     // right behind it, in this turn (produce() publishes the seek once it is there).
     flushAt_.store(ring_.writeIndex(), std::memory_order_relaxed);
@@ -227,7 +241,13 @@ void Voice::producerAppend(const float* stereo, int64_t frames, double sourceAtE
     const int64_t ringIndex =
         ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
     const double r = ratio();
-    markers_.push({producerSeen_, ringIndex, std::max(0.0, sourceAtEnd - double(frames) * r), r});
+    const double sourceAt = std::max(0.0, sourceAtEnd - double(frames) * r);
+    markers_.push({producerSeen_, producerRemakes_, ringIndex, sourceAt, r});
+    if (std::exchange(producerRemakeFresh_, false)) {
+        // Through the stages, the first sound of a re-made stretch is heard a little before
+        // the place it was decoded from (their delay).
+        remakeFrom_.store(sourceAt, std::memory_order_relaxed);
+    }
     producerPending_.insert(producerPending_.end(), stereo, stereo + frames * 2);
 }
 
@@ -257,7 +277,7 @@ void Voice::producerEnd()
     const int64_t endIndex =
         ring_.writeIndex() + int64_t(producerPending_.size() - producerPendingAt_) / 2;
     const bool again = loop_ || source_->loops();
-    endMarks_.push({producerSeen_, endIndex, !again});
+    endMarks_.push({producerSeen_, producerRemakes_, endIndex, !again});
     if (again && source_->seek(0)) {
         producerFed_ = 0;
         if (tempo_) {
@@ -265,11 +285,13 @@ void Voice::producerEnd()
         }
         return;
     }
-    producerDecodeEnd_ = true;
+    // A re-made stretch decodes the end again: it is reported once.
+    producerDecodeEnd_ = !producerEndTold_;
+    producerEndTold_ = true;
     producerFinished_.store(true, std::memory_order_release);
 }
 
-int64_t Voice::produce(int64_t budget)
+int64_t Voice::produce(int64_t budget, int64_t played)
 {
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
     if (request != producerSeen_) {
@@ -281,6 +303,14 @@ int64_t Voice::produce(int64_t budget)
             producerTempoSeen_ = version;
             tempo_->configure(tempoPercent_.load(), tempoPitch_.load(), tempoFreq_.load());
         }
+    }
+    const uint32_t remakes = producerRemakes_;
+    if (producerRemakeWaitNs() == 0) {
+        producerRemake(played);
+    }
+    if (producerRemakes_ != remakes) {
+        // The output may mix its whole queue again from the new sound at once.
+        budget = std::max(budget, int64_t(kRemakeSeconds * outRate_));
     }
     int64_t written = producerFlushPending(budget);
     while (written < budget && !producerFinished_.load(std::memory_order_relaxed) &&
@@ -307,7 +337,8 @@ int64_t Voice::produce(int64_t budget)
         const Source::ReadStatus status = source_->read(producerIn_.data(), want, got);
         producerStarved_.store(status == Source::ReadStatus::Starved, std::memory_order_relaxed);
         if (got > 0 && direct) {
-            markers_.push({producerSeen_, ring_.writeIndex(), double(producerFed_), ratio()});
+            markers_.push({producerSeen_, producerRemakes_, ring_.writeIndex(),
+                           double(producerFed_), ratio()});
             producerFed_ += got;
             ring_.write(producerIn_.data(), got);
             written += got;
@@ -336,6 +367,10 @@ int64_t Voice::produce(int64_t budget)
     if (seekDone_.load(std::memory_order_relaxed) != producerSeen_) {
         seekDone_.store(producerSeen_, std::memory_order_release);
     }
+    producerRemakeFresh_ = false;
+    if (producerRemakes_ != remakes) {
+        remakeDone_.store(producerRemakes_, std::memory_order_release);
+    }
     return written;
 }
 
@@ -357,7 +392,7 @@ bool Voice::ready(int frames) const
     }
     // A seek not yet taken up counts the old sound it skips as well: the new sound was made
     // before the seek was published, and where none fitted, the skip makes room for it.
-    return ring_.readable() >= frames || producerFinished_.load(std::memory_order_acquire);
+    return consumerAhead() >= frames || producerFinished_.load(std::memory_order_acquire);
 }
 
 bool Voice::sounding() const
@@ -401,7 +436,7 @@ void Voice::consumerFadeIn(float* stereo, int64_t frames, float gain)
     }
 }
 
-int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
+int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold, bool remakeHere)
 {
     const int64_t read = ring_.readIndex();
     const bool audible = consumerAudible_;
@@ -410,18 +445,20 @@ int Voice::mix(float* stereo, int frames, int64_t outputFrame, int hold)
     const bool gated = gate_.load(std::memory_order_relaxed) != nullptr;
     const bool released = released_.load(std::memory_order_relaxed);
     const uint32_t marks = consumerMarks_;
+    const uint32_t remake = consumerRemake_.load(std::memory_order_relaxed);
     consumerStarved_ = false;
-    const int faded = mixBlock(stereo, frames, outputFrame, hold);
+    const int faded = mixBlock(stereo, frames, outputFrame, hold, remakeHere);
     const int64_t advanced = ring_.readIndex() - read;
     // Silent all through: nothing heard changed, whatever the voice did meanwhile (a seek
     // taken up, a fade-in waiting for sound); mixed again from earlier, it is still silent
     // or its new sound starts sooner. Sounding all through: the same sound read on.
-    consumerSteady_ = (!audible && !consumerAudible_) ||
-                      (audible && consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
-                       applied == consumerApplied_.load(std::memory_order_relaxed) &&
-                       gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
-                       released == released_.load(std::memory_order_relaxed) &&
-                       marks == consumerMarks_ && advanced == frames);
+    consumerSteady_ =
+        (!audible && !consumerAudible_) ||
+        (audible && consumerAudible_ && !fading && consumerFadeIn_ < 0 &&
+         applied == consumerApplied_.load(std::memory_order_relaxed) &&
+         gated == (gate_.load(std::memory_order_relaxed) != nullptr) &&
+         released == released_.load(std::memory_order_relaxed) && marks == consumerMarks_ &&
+         remake == consumerRemake_.load(std::memory_order_relaxed) && advanced == frames);
     consumerPublish();
     return faded;
 }
@@ -450,20 +487,20 @@ int64_t Voice::available(int64_t limit) const
         if (!gate->producerFinished_.load(std::memory_order_acquire)) {
             return limit; // its end is not even decoded: this one is not needed yet
         }
-        before = gate->ring_.readable();
+        before = gate->consumerAhead();
     }
     const uint32_t request = seekRequest_.load(std::memory_order_acquire);
-    int64_t from = ring_.readIndex();
+    int64_t ahead = consumerAhead();
     if (request != consumerApplied_.load(std::memory_order_relaxed)) {
         if (request != seekDone_.load(std::memory_order_acquire)) {
             return 0;
         }
-        from = flushAt_.load(std::memory_order_relaxed);
+        ahead = ring_.writeIndex() - flushAt_.load(std::memory_order_relaxed);
     }
     if (producerFinished_.load(std::memory_order_acquire)) {
         return limit;
     }
-    return std::clamp<int64_t>(before + ring_.writeIndex() - from, 0, limit);
+    return std::clamp<int64_t>(before + ahead, 0, limit);
 }
 
 void Voice::consumerPublish()
@@ -489,12 +526,12 @@ void Voice::consumerFollowMarkers(uint32_t applied)
 {
     const int64_t read = ring_.readIndex();
     for (const Marker* m = markers_.front(); m; m = markers_.front()) {
-        if (m->generation != applied) {
+        if (m->generation != applied || remakeAge(m->remake) > 0) {
             markers_.pop();
             continue;
         }
-        if (m->ringIndex > read) {
-            break;
+        if (m->ringIndex > read || remakeAge(m->remake) < 0) {
+            break; // not reached, or in a re-made stretch not taken up yet
         }
         consumerMarker_ = *m;
         markers_.pop();
@@ -512,7 +549,7 @@ void Voice::consumerFollowMarker()
                       std::memory_order_release);
 }
 
-int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
+int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bool remakeHere)
 {
     const float gain = volume_.load(std::memory_order_relaxed);
     if (release_.load(std::memory_order_acquire)) {
@@ -559,6 +596,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
                           std::memory_order_release);
         endedAt_.store(-1, std::memory_order_release);
         consumerDrained_.store(false, std::memory_order_release);
+        // The seek made everything anew: a re-made stretch not taken up is skipped with it.
+        consumerRemake_.store(remakeDone_.load(std::memory_order_acquire),
+                              std::memory_order_release);
         consumerApplied_.store(request, std::memory_order_release);
         applied = request;
         consumerProgress_.seek = request;
@@ -587,9 +627,24 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
     bool fresh = !consumerAudible_;
     while (done < frames) {
         const EndMark* mark = endMarks_.front();
-        if (mark && mark->generation != applied) {
+        if (mark && (mark->generation != applied || remakeAge(mark->remake) > 0)) {
             endMarks_.pop();
             continue;
+        }
+        if (mark && remakeAge(mark->remake) < 0) {
+            mark = nullptr; // the re-made stretch's, not taken up yet
+        }
+        int64_t lead = INT64_MAX; // old sound before a re-made stretch is taken up
+        if (remakeWaiting()) {
+            consumerFollowMarkers(applied);
+            lead = consumerRemakeLead(remakeHere);
+            if (lead < 0) {
+                if (const int n = consumerTakeUpRemake(stereo + 2 * done, frames - done, gain)) {
+                    done += n;
+                    consumerAudible_ = true;
+                }
+                continue;
+            }
         }
         const int64_t read = ring_.readIndex();
         if (mark && mark->ringIndex <= read) {
@@ -609,7 +664,7 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold)
             ++consumerProgress_.jumps;
             continue;
         }
-        int64_t n = std::min<int64_t>(frames - done, ring_.readable());
+        int64_t n = std::min<int64_t>({frames - done, ring_.readable(), lead});
         if (mark) {
             n = std::min(n, mark->ringIndex - read);
         }

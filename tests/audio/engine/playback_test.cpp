@@ -1,7 +1,9 @@
 // Listening to the engine through the wav output: what was written is what a device would
 // have played, in real time, so these tests use short tones.
+#include "CountingFrames.h"
 #include "EngineTestSupport.h"
 #include "Tools.h"
+#include "WavFixture.h"
 #include "audio/AudioLibrary.h"
 
 #include <QFile>
@@ -182,6 +184,68 @@ TEST_F(PlaybackTest, AQueuedChannelFollowsTheLastSampleWithNoGap)
     freeStream(b);
 }
 
+// The wav output has heard what it has written: a position read while the file grows is never
+// ahead of the frames written after the reading, nor behind those written before it by more
+// than the one period written and not yet counted as played. Across a gapless join the first
+// track reaches its end, and the next one leaves its start, only as they are written.
+TEST_F(PlaybackTest, PositionIsTheSoundWritten)
+{
+    constexpr int64_t kTrack = 44100; // frames per file
+    constexpr int64_t kPeriod = 44100 / 50;
+    ASSERT_TRUE(writeWav(out.file("a.wav"), countingFrames(0, kTrack), 2));
+    ASSERT_TRUE(writeWav(out.file("b.wav"), countingFrames(kTrack, kTrack), 2));
+    const Handle a = tempoStream(out.file("a.wav"));
+    const Handle b = tempoStream(out.file("b.wav"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EndWatch second;
+    ASSERT_NE(setEndSync(b, &EndWatch::proc, &second), 0u);
+    const int64_t frameBytes = secondsToBytes(a, 1.0) / 44100;
+    // The frames written so far, read as the file grows (whole frames after the header).
+    CountedFrames written;
+    qint64 taken = 44;
+    auto look = [&] {
+        QFile file(out.path());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(taken)) {
+            return;
+        }
+        const QByteArray data = file.read((file.size() - taken) / 4 * 4);
+        std::vector<int16_t> samples(size_t(data.size() / 2));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = qFromLittleEndian<int16_t>(data.constData() + 2 * i);
+        }
+        taken += data.size();
+        written.add(samples);
+    };
+    ASSERT_TRUE(play(a));
+    ASSERT_TRUE(playAfter(b, a));
+    int64_t ahead = INT64_MIN;
+    int64_t behind = INT64_MIN;
+    int readings = 0;
+    for (int i = 0; i < 2000 && !second.waitFor(1, 3ms); ++i) {
+        look();
+        const int64_t before = written.heard();
+        const int64_t positionA = position(a) / frameBytes;
+        const int64_t positionB = position(b) / frameBytes;
+        look();
+        if (before > 0) {
+            const int64_t at = positionB > 0 ? kTrack + positionB : positionA;
+            ahead = std::max(ahead, at - written.heard());
+            behind = std::max(behind, before - at);
+            ++readings;
+        }
+    }
+    ASSERT_TRUE(second.waitFor(1, 1ms));
+    look();
+    EXPECT_EQ(written.heard(), 2 * kTrack);
+    EXPECT_EQ(written.outOfOrder(), 0);
+    ASSERT_GT(readings, 50);
+    EXPECT_LE(ahead, 0) << "frames ahead of the sound written";
+    EXPECT_LE(behind, kPeriod) << "frames behind the sound written";
+    freeStream(a);
+    freeStream(b);
+}
+
 TEST_F(PlaybackTest, TempoPitchAndRateChangeWhatIsHeard)
 {
     const QString path = tone(440, 0.6);
@@ -337,6 +401,96 @@ TEST_F(PlaybackTest, EqGainAtItsCentreHoldsThroughTheChain)
     const std::vector<double> middle(loud.begin() + 4410, loud.end() - 4410);
     const double expected = 20 * std::log10(0.1 / std::sqrt(2.0)) + 12.0;
     EXPECT_NEAR(rmsDb(middle), expected, 0.5);
+    freeStream(h);
+}
+
+// An effect changed while a tone plays is heard at once, not after the sound already made:
+// that is made again from where it is heard and crossfaded, with nothing skipped, repeated or
+// clicking; a dragged band's many changes end on its last setting.
+TEST_F(PlaybackTest, AnEffectChangeIsHeardAtOnceAndADraggedBandEndsOnItsLastSetting)
+{
+    const QString path = tone(1000, 3.0);
+    const Handle h = tempoStream(path);
+    ASSERT_NE(h, 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    auto band = [&](float gain) {
+        return setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, gain});
+    };
+    ASSERT_TRUE(band(0.0f));
+    ASSERT_NO_FATAL_FAILURE(setNeutralTempo(h));
+    EndWatch watch;
+    watch.wavPath = out.path();
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    ASSERT_TRUE(play(h));
+    auto heardFrame = [&] { return position(h) / 4; };
+    auto waitFor = [&](int64_t frame) {
+        for (int i = 0; i < 1000 && heardFrame() < frame; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return heardFrame() >= frame;
+    };
+    ASSERT_TRUE(waitFor(44100 * 6 / 10));
+    const int64_t cutAt = heardFrame();
+    ASSERT_TRUE(band(-15.0f));
+    ASSERT_TRUE(waitFor(cutAt + 44100 * 4 / 10));
+    // A dragged slider: a change every few milliseconds, ending on -6 dB.
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(band(-15.0f + 0.5f * float(i)));
+        std::this_thread::sleep_for(8ms);
+    }
+    ASSERT_TRUE(band(-6.0f));
+    const int64_t lastAt = heardFrame();
+    ASSERT_LT(lastAt, 44100 * 5 / 2) << "no room left to listen";
+    ASSERT_TRUE(watch.waitFor(1, 10s));
+    std::this_thread::sleep_for(60ms);
+
+    Pcm source;
+    ASSERT_TRUE(readWav(path, source));
+    const Pcm heard = out.read();
+    auto firstSound = [](const Pcm& p) {
+        return int64_t(std::find_if(p.samples.begin(), p.samples.end(),
+                                    [](int16_t s) { return s != 0; }) -
+                       p.samples.begin()) /
+               2;
+    };
+    // Output frame of the tone's frame 0.
+    const int64_t base = firstSound(heard) - firstSound(source);
+    ASSERT_GE(base, 0);
+    ASSERT_GE(heard.frames(), base + source.frames());
+
+    // Up to the change, the file's own samples.
+    EXPECT_TRUE(std::equal(source.samples.begin(), source.samples.begin() + cutAt * 2,
+                           heard.samples.begin() + base * 2))
+        << "the sound before the change was touched";
+    // A tenth of a second after the place heard at the call, only the new setting: the tone's
+    // -9 dB less the band's 15.
+    const double full = rmsDb(extract(source, -1, 0, 44100));
+    EXPECT_NEAR(rmsDb(extract(heard, -1, base + cutAt + 4410, 8820)), full - 15, 0.5)
+        << "the change came late";
+    EXPECT_NEAR(
+        rmsDb(extract(heard, -1, base + lastAt + 6615, source.frames() - lastAt - 6615 - 441)),
+        full - 6, 0.3)
+        << "the last setting is not the one heard";
+
+    // The whole tone, once, in one piece: nothing skipped or repeated at any change.
+    const auto segments = loudSegments(extract(heard, -1, base), 44);
+    ASSERT_EQ(segments.size(), 1u) << "a hole";
+    EXPECT_NEAR(double(segments.front().count), double(source.frames()), 44);
+    int64_t lastSound = heard.frames() - 1;
+    while (lastSound > 0 && heard.samples[size_t(lastSound * 2)] == 0 &&
+           heard.samples[size_t(lastSound * 2 + 1)] == 0) {
+        --lastSound;
+    }
+    EXPECT_NEAR(double(lastSound - base), double(source.frames() - 1), 2);
+    // No step from one sample to the next larger than the tone's own.
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side, base);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 1000 / 44100) + 2.0 / 32768);
     freeStream(h);
 }
 

@@ -1,6 +1,7 @@
 // The PulseAudio output against a private server with two null sinks: the device list, the
 // choice of device, the sound itself (recorded from the sink's monitor), the program's
 // volume in the server's mixer, and noticing a new default output.
+#include "CountingFrames.h"
 #include "EngineTestSupport.h"
 #include "PrivatePulse.h"
 #include "Tools.h"
@@ -300,26 +301,8 @@ TEST_F(PulseTest, PauseAndSeekDoNotWaitForTheQueuedSound)
 TEST_F(PulseTest, PositionIsTheSoundHeard)
 {
     constexpr int64_t kTrack = 44100; // frames per file
-    // Frame t of the two files: the left side counts up in steps of 8 and starts over every
-    // 4096 frames, the right side counts the starts; no frame is silent.
-    auto frameAt = [](int64_t t) {
-        return std::pair<int16_t, int16_t>(int16_t((t % 4096) * 8 - 16384),
-                                           int16_t(1024 + (t / 4096) * 64));
-    };
-    auto whereIs = [](int16_t left, int16_t right) -> int64_t {
-        const int l = left + 16384;
-        const int r = right - 1024;
-        return r < 0 || r % 64 != 0 || l < 0 || l % 8 != 0 ? -1 : int64_t(r / 64) * 4096 + l / 8;
-    };
-    for (const int file : {0, 1}) {
-        std::vector<int16_t> samples;
-        for (int64_t i = 0; i < kTrack; ++i) {
-            const auto [left, right] = frameAt(file * kTrack + i);
-            samples.push_back(left);
-            samples.push_back(right);
-        }
-        ASSERT_TRUE(writeWav(dir.filePath(file == 0 ? "a.wav" : "b.wav"), samples, 2));
-    }
+    ASSERT_TRUE(writeWav(dir.filePath("a.wav"), countingFrames(0, kTrack), 2));
+    ASSERT_TRUE(writeWav(dir.filePath("b.wav"), countingFrames(kTrack, kTrack), 2));
     ASSERT_TRUE(init(-1, 44100)) << int(lastError());
     ASSERT_TRUE(setOutputVolume(0xFFFFFFFFu)); // the samples reach the sink as they are
     auto recording = server->record("null.monitor");
@@ -335,20 +318,7 @@ TEST_F(PulseTest, PositionIsTheSoundHeard)
     const Handle a = open("a.wav", first);
     const Handle b = open("b.wav", second);
     const int64_t frameBytes = secondsToBytes(a, 1.0) / 44100;
-
-    // The last frame of the files heard so far, and whether the frames came in order.
-    int64_t heardTo = -1;
-    int outOfOrder = 0;
-    auto listen = [&] {
-        const std::vector<int16_t> samples = recording->takeNew();
-        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-            const int64_t t = whereIs(samples[i], samples[i + 1]);
-            if (t >= 0) {
-                outOfOrder += heardTo >= 0 && t != heardTo + 1;
-                heardTo = t;
-            }
-        }
-    };
+    CountedFrames heard;
     ASSERT_TRUE(play(a));
     ASSERT_TRUE(playAfter(b, a));
     // Frames by which a reading was ahead of the sound heard after it, or behind the sound
@@ -360,35 +330,34 @@ TEST_F(PulseTest, PositionIsTheSoundHeard)
     int backwards = 0;
     int readings = 0;
     for (int i = 0; i < 2000 && !second.waitFor(1, 5ms); ++i) {
-        listen();
-        const int64_t before = heardTo + 1;
+        heard.add(recording->takeNew());
+        const int64_t before = heard.heard();
         const int64_t positionA = position(a) / frameBytes;
         const int64_t positionB = position(b) / frameBytes;
-        listen();
-        const int64_t after = heardTo + 1;
+        heard.add(recording->takeNew());
         backwards += positionA < lastA || positionB < lastB;
         lastA = positionA;
         lastB = positionB;
         if (before > 0) {
             const int64_t at = positionB > 0 ? kTrack + positionB : positionA;
-            ahead = std::max(ahead, at - after);
+            ahead = std::max(ahead, at - heard.heard());
             behind = std::max(behind, before - at);
             ++readings;
         }
     }
     ASSERT_TRUE(second.waitFor(1, 1ms));
     // The recorder trails the sink: the last frames come a little after the end is heard.
-    for (int i = 0; i < 400 && heardTo < 2 * kTrack - 1; ++i) {
+    for (int i = 0; i < 400 && heard.heard() < 2 * kTrack; ++i) {
         std::this_thread::sleep_for(5ms);
-        listen();
+        heard.add(recording->takeNew());
     }
     recording->stop();
     freeStream(a);
     freeStream(b);
     ASSERT_TRUE(free());
 
-    ASSERT_EQ(heardTo, 2 * kTrack - 1) << "both files heard to their ends";
-    EXPECT_EQ(outOfOrder, 0) << "frames skipped or heard twice";
+    ASSERT_EQ(heard.heard(), 2 * kTrack) << "both files heard to their ends";
+    EXPECT_EQ(heard.outOfOrder(), 0) << "frames skipped or heard twice";
     ASSERT_GT(readings, 50);
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(first.count, 1);
@@ -398,6 +367,78 @@ TEST_F(PulseTest, PositionIsTheSoundHeard)
     // quarter to half a second ahead of the sound heard.
     EXPECT_LE(ahead, 44100 * 150 / 1000) << "frames ahead of the sound heard";
     EXPECT_LE(behind, 44100 * 150 / 1000) << "frames behind the sound heard";
+}
+
+// Effects are applied as the sound is made, half a second or more before it is heard through
+// the server; a change must not wait for that. The sound made and queued is made again from
+// just ahead of what is heard and crossfaded: heard soon after the place heard at the call,
+// with nothing skipped, repeated or clicking, and a dragged band ends on its last setting.
+TEST_F(PulseTest, AnEffectChangeDoesNotWaitForTheQueuedSound)
+{
+    const QString path = dir.filePath("long.wav");
+    ASSERT_TRUE(makeTone(path, 1000, 3.0));
+    ASSERT_TRUE(init(-1, 44100)) << int(lastError());
+    auto recording = server->record("null.monitor");
+    EndWatch watch;
+    const Handle source = openFile(path.toStdString(), DecoderFamily::General, kDecode);
+    const Handle h = createTempoStream(source, kFreeSource);
+    ASSERT_NE(setEndSync(h, &EndWatch::proc, &watch), 0u);
+    const Handle eq = setFx(h, FxType::PeakingEq, 1);
+    auto band = [&](float gain) {
+        return setFxParameters(eq, PeakingEqParameters{1000.0f, 12.0f, gain});
+    };
+    ASSERT_TRUE(band(0.0f));
+    ASSERT_TRUE(play(h));
+    auto heardFrame = [&] { return position(h) / 4; };
+    auto waitFor = [&](int64_t frame) {
+        for (int i = 0; i < 1000 && heardFrame() < frame; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return heardFrame() >= frame;
+    };
+    // Long enough for the server's queue and the ring to be full.
+    ASSERT_TRUE(waitFor(44100 * 8 / 10));
+    const int64_t cutAt = heardFrame();
+    ASSERT_TRUE(band(-15.0f));
+    ASSERT_TRUE(waitFor(cutAt + 44100 * 4 / 10));
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(band(-15.0f + 0.5f * float(i)));
+        std::this_thread::sleep_for(8ms);
+    }
+    ASSERT_TRUE(band(-6.0f));
+    const int64_t lastAt = heardFrame();
+    ASSERT_LT(lastAt, 44100 * 2) << "no room left to listen";
+    ASSERT_TRUE(watch.waitFor(1, 5s));
+    std::this_thread::sleep_for(200ms);
+    const Pcm heard = recording->stop();
+    freeStream(h);
+    ASSERT_TRUE(free());
+
+    // The tone's frame 0 is the first loud one recorded; the tone is -9 dBFS.
+    const std::vector<double> mono = extract(heard);
+    const auto segments = loudSegments(mono, 44);
+    ASSERT_EQ(segments.size(), 1u) << "a hole";
+    const int64_t base = segments.front().first;
+    EXPECT_NEAR(double(segments.front().count), 3.0 * 44100, 441) << "skipped or repeated";
+    const double full = 20 * std::log10(0.5 / std::sqrt(2.0));
+    // A fifth of a second after the place heard at the call, only the new setting (were the
+    // queue and the ring played out first, half a second or more of the old).
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + cutAt + 8820,
+                                          mono.begin() + base + cutAt + 17640)),
+                full - 15, 1.0)
+        << "the change waited for the queued sound";
+    EXPECT_NEAR(rmsDb(std::vector<double>(mono.begin() + base + lastAt + 11025,
+                                          mono.begin() + base + 3 * 44100 - 441)),
+                full - 6, 0.5)
+        << "the last setting is not the one heard";
+    double largest = 0;
+    for (int side : {0, 1}) {
+        const std::vector<double> x = extract(heard, side);
+        for (size_t i = 1; i < x.size(); ++i) {
+            largest = std::max(largest, std::abs(x[i] - x[i - 1]));
+        }
+    }
+    EXPECT_LE(largest, 2 * 0.5 * std::sin(M_PI * 1000 / 44100) + 2.0 / 32768);
 }
 
 TEST_F(PulseTest, ProgramVolumeIsTheSinkInputVolume)
