@@ -160,7 +160,7 @@ public:
     void showPauseButton() override {}
     void clearPaused() override {}
     void disarmTimerPlay() override {}
-    void CalanSarkininSaniyesiniDegistir(qint64) override {}
+    void placeNextStart(const QString&, qint64) override {}
 };
 
 struct Queue

@@ -320,9 +320,9 @@ struct Rig : library::TrackSelectionHost,
     }
     void clearPaused() override { playback->setPaused(false); }
     void disarmTimerPlay() override {}
-    void CalanSarkininSaniyesiniDegistir(qint64 at) override
+    void placeNextStart(const QString& path, qint64 at) override
     {
-        playback->CalanSarkininSaniyesiniDegistir(at);
+        playback->placeNextStart(path, at);
     }
     // PlaybackHost
     QString currentFile() const override { return selection->CurrentFile(); }

@@ -395,9 +395,9 @@ void PlayerSession::disarmTimerPlay()
     parts_.timerPlay.stop();
 }
 
-void PlayerSession::CalanSarkininSaniyesiniDegistir(qint64 whatTime)
+void PlayerSession::placeNextStart(const QString& path, qint64 whatTime)
 {
-    playback_->CalanSarkininSaniyesiniDegistir(whatTime);
+    playback_->placeNextStart(path, whatTime);
 }
 
 // --- library::LibraryHost ------------------------------------------------------------------

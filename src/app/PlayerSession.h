@@ -153,7 +153,7 @@ private:
     void showPauseButton() override;
     void clearPaused() override;
     void disarmTimerPlay() override;
-    void CalanSarkininSaniyesiniDegistir(qint64 whatTime) override;
+    void placeNextStart(const QString& path, qint64 whatTime) override;
 
     // library::LibraryHost
     void setSourceButtonHint(const QString& hint, bool show) override;

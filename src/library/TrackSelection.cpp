@@ -316,11 +316,13 @@ void TrackSelection::TimerPlayTimer()
     // Read whole: a byte position past 2 GiB must resume where it was, and a value an older
     // version stored in 32 bits reads the same.
     const qint64 whatTime = settings_.readInt64(kLastPlayedTime, 0);
-    const SelectionOutcome outcome = SiradakiSarkiCal(index);
-    // A track starts from its beginning: moving it there again would cut in and replay the
-    // first moments the output may already have handed to the sound server.
-    if (outcome == SelectionOutcome::Started && CurrentFile_ == last && whatTime != 0)
-        host_.CalanSarkininSaniyesiniDegistir(whatTime);
+    // The place goes with the start, so the sound begins there; moved after the start, the
+    // first moments of the track would be heard first. A track starts from its beginning
+    // anyway, and a start that does not come (or opens another file) leaves no place behind.
+    if (whatTime != 0)
+        host_.placeNextStart(last, whatTime);
+    SiradakiSarkiCal(index);
+    host_.placeNextStart(QString(), 0);
 }
 
 void TrackSelection::CalanSarkiEskiyseDegistir()

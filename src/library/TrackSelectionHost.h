@@ -42,9 +42,10 @@ public:
     virtual void showPauseButton() = 0; // 11.5: hide Button1; show Button2 unless Visualizer1
     virtual void clearPaused() = 0;     // 11.6: the player counts as playing
 
-    // The resume (TimerPlayTimer): step 1 and step 5.
+    // The resume (TimerPlayTimer): step 1, and step 5 handed to the start it makes: when the
+    // start opens `path`, it begins at `whatTime`; any other start drops it.
     virtual void disarmTimerPlay() = 0;
-    virtual void CalanSarkininSaniyesiniDegistir(qint64 whatTime) = 0;
+    virtual void placeNextStart(const QString& path, qint64 whatTime) = 0;
 };
 
 } // namespace velmora::library

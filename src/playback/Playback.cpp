@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora::playback {
 
@@ -73,6 +74,7 @@ void Playback::freeCurrentChannel()
 void Playback::GoreveBasla(bool CalmayaBasla)
 {
     abandonStart();
+    const StartPlace place = std::exchange(nextStart_, {});
     // The end of the last track chose the file made ready ahead: it plays on from there.
     if (engine_ == EngineKind::Bass && CalmayaBasla && naturalEnd_ && preload_.ready &&
         preload_.path == host_.currentFile()) {
@@ -84,8 +86,14 @@ void Playback::GoreveBasla(bool CalmayaBasla)
     relay_.newTrack();
     host_.resetPositionSlider();
     const QString path = host_.currentFile();
+    const bool placed = !place.path.isEmpty() && place.path == path;
     if (engine_ == EngineKind::Bass) {
         openOnLibrary(path);
+        // Before anything is decoded: moved once it plays, the first moments the output may
+        // already have handed to the sound server would be heard before the place.
+        if (placed) {
+            CalanSarkininSaniyesiniDegistir(place.at);
+        }
         if (CalmayaBasla) {
             BassYukluSarkiyiCalalim();
         }
@@ -93,6 +101,9 @@ void Playback::GoreveBasla(bool CalmayaBasla)
         openOnMediaPlayer(path);
         if (CalmayaBasla) {
             media_.play();
+        }
+        if (placed) {
+            CalanSarkininSaniyesiniDegistir(place.at);
         }
     }
 }

@@ -104,6 +104,9 @@ public:
     void SarkiSaniyeHatirla();
     // Moves the open track to `WhatTime` (bytes on BASS, ms on MPlayer).
     void CalanSarkininSaniyesiniDegistir(int64_t WhatTime);
+    // The resume: the next GoreveBasla, when it opens `path`, starts it at `WhatTime` (as
+    // above) instead of its beginning; any other start drops the place.
+    void placeNextStart(const QString& path, int64_t WhatTime) { nextStart_ = {path, WhatTime}; }
 
     // --- Engines and output -----------------------------------------------------------------
     // Bass1Click / MPlayer1Click: switches engine and reopens the current file from its start.
@@ -197,6 +200,12 @@ private:
     // The next-track step runs for a natural end (the only one a ready next track serves).
     bool naturalEnd_ = false;
     EffectHandles effects_;
+    // placeNextStart(): the file and the place.
+    struct StartPlace
+    {
+        QString path;
+        int64_t at = 0;
+    } nextStart_;
 };
 
 } // namespace velmora::playback

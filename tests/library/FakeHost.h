@@ -50,7 +50,10 @@ public:
     void showPauseButton() override { log << "pauseButton"; }
     void clearPaused() override { log << "clearPaused"; }
     void disarmTimerPlay() override { log << "disarm"; }
-    void CalanSarkininSaniyesiniDegistir(qint64 t) override { log << QString("seek:%1").arg(t); }
+    void placeNextStart(const QString& path, qint64 t) override
+    {
+        log << QString("place:%1:%2").arg(path).arg(t);
+    }
     void setSourceButtonHint(const QString& hint, bool show) override
     {
         log << QString("sourceHint:%1:%2").arg(hint).arg(show);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -248,11 +249,12 @@ TEST_F(Selection, ResumePlaysTheLastFileAtItsWholePosition)
         const char* lastFile;
         const char* lastTime;
         int startedIndex;
-        const char* seek; // nullptr: no seek
+        const char* place; // handed to the start of the file it starts; nullptr: none
     };
     const Case cases[] = {
-        {"past 2 GiB", "/music/03.mp3", "3000000000", 3, "seek:3000000000"},
-        {"stored by an older version", "/music/02.mp3", "-1294967296", 2, "seek:-1294967296"},
+        {"past 2 GiB", "/music/03.mp3", "3000000000", 3, "place:/music/03.mp3:3000000000"},
+        {"stored by an older version", "/music/02.mp3", "-1294967296", 2,
+         "place:/music/02.mp3:-1294967296"},
         {"file no longer in the list", "/music/gone.mp3", "500", 1, nullptr},
         {"stored at its start, where it starts anyway", "/music/02.mp3", "0", 2, nullptr},
         {"nothing played before", "", "0", 1, nullptr},
@@ -269,10 +271,16 @@ TEST_F(Selection, ResumePlaysTheLastFileAtItsWholePosition)
         EXPECT_EQ(fresh.log.first(), "disarm");
         ASSERT_EQ(fresh.started.size(), 1);
         EXPECT_EQ(s.musicList().paths().indexOf(fresh.started[0]), c.startedIndex);
-        if (c.seek)
-            EXPECT_EQ(fresh.log.last(), c.seek);
-        else
-            EXPECT_FALSE(fresh.log.last().startsWith("seek:"));
+        // The place goes with the start (given before it), and is dropped once it is made.
+        QStringList placed;
+        for (const QString& entry : fresh.log.mid(0, fresh.log.indexOf("start:1")))
+            if (entry.startsWith("place:" + fresh.started[0] + ":"))
+                placed << entry;
+        EXPECT_EQ(placed, c.place ? QStringList{c.place} : QStringList{});
+        const QStringList places = fresh.log.filter(QRegularExpression("^place:"));
+        if (!places.isEmpty()) {
+            EXPECT_EQ(places.last(), "place::0");
+        }
         EXPECT_EQ(settings.readInt64("LastPlayedTime"), 0) << "the start writes 0";
     }
 }

@@ -1,9 +1,11 @@
 // The playback engine on the real audio library (wav output) and real decoders: opening,
 // the start step, transport, positions, the end of a track and the engine switch.
 #include "AudioAnalysis.h"
+#include "CountingFrames.h"
 #include "QtPrinters.h"
 #include "RecordingHost.h"
 #include "Tools.h"
+#include "WavFixture.h"
 #include "audio/AudioLibrary.h"
 #include "playback/Playback.h"
 #include "settings/SettingsStore.h"
@@ -11,10 +13,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -155,6 +160,44 @@ TEST_F(PlaybackTest, TheStartStepWrapsPlaysAndTheEndLeadsToOneNextTrack)
     runEventsFor(300);
     EXPECT_EQ(host.finishes, QStringList{"end.wav"});
     EXPECT_EQ(host.playRequests, std::vector<qint64>{-1});
+}
+
+// The resume hands its place to the start of the file: the sound begins there, and nothing of
+// the file's beginning is written before it (moved once playing, the output may already have
+// had the first moments). The next start of another file drops the place.
+TEST_F(PlaybackTest, APlacedStartBeginsAtItsPlace)
+{
+    const QString counting = dir.filePath("counting.wav");
+    ASSERT_TRUE(writeWav(counting, countingFrames(0, 2 * 44100), 2));
+    const QString other = tone("other.wav", 2.0);
+    struct Case
+    {
+        const char* what;
+        QString placed;
+        int64_t expectedFirst;
+    };
+    for (const Case& c : {Case{"this file", counting, 44100}, Case{"another file", other, 0}}) {
+        SCOPED_TRACE(c.what);
+        const qint64 written = QFileInfo(wav).size();
+        host.file = counting;
+        playback->placeNextStart(c.placed, 4 * 44100); // bytes: one second in
+        playback->GoreveBasla(true);
+        ASSERT_TRUE(
+            waitUntil([&] { return secondsNow() >= c.expectedFirst / 44100.0 + 0.2; }, 3000));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(std::max<qint64>(44, written)));
+        const QByteArray data = file.read((file.size() - file.pos()) / 4 * 4);
+        std::vector<int16_t> samples(size_t(data.size() / 2));
+        std::memcpy(samples.data(), data.constData(), size_t(data.size()));
+        CountedFrames heard;
+        heard.add(samples);
+        // A start inside the file ramps in over 5 ms (frames the count cannot read).
+        EXPECT_GE(heard.first(), c.expectedFirst);
+        EXPECT_LE(heard.first(), c.expectedFirst + (c.expectedFirst > 0 ? 44100 * 5 / 1000 : 0));
+        EXPECT_EQ(heard.outOfOrder(), 0);
+        playback->Stop();
+    }
 }
 
 TEST_F(PlaybackTest, WithLoopTheEndPlaysTheSameEntryAgain)

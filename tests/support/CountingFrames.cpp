@@ -39,6 +39,7 @@ void CountedFrames::add(const std::vector<int16_t>& stereo)
         const int64_t t = whereIs(stereo[i], stereo[i + 1]);
         if (t >= 0) {
             outOfOrder_ += last_ >= 0 && t != last_ + 1;
+            first_ = first_ < 0 ? t : first_;
             last_ = t;
         }
     }

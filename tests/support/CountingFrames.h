@@ -21,10 +21,13 @@ public:
     void add(const std::vector<int16_t>& stereo);
     // Frames heard so far: one past the last counted frame (0 before any).
     int64_t heard() const { return last_ + 1; }
+    // The first counted frame (-1 before any).
+    int64_t first() const { return first_; }
     // Counted frames that did not follow the one before (skipped or heard twice).
     int outOfOrder() const { return outOfOrder_; }
 
 private:
+    int64_t first_ = -1;
     int64_t last_ = -1;
     int outOfOrder_ = 0;
 };
