@@ -361,9 +361,11 @@ void PlayerSession::setControlCaption(const QString& caption)
     parts_.state.setCaption(caption);
 }
 
+// Counted once the start has run: the count's disk syncs (several on a rollback journal) would
+// otherwise hold back the sound, and at launch the control window too.
 void PlayerSession::IstatistikEkleSarkiBasladi(const QString& sarkiAdi)
 {
-    parts_.statistics.IstatistikEkleSarkiBasladi(sarkiAdi);
+    parts_.statistics.countStartLater(sarkiAdi);
 }
 
 void PlayerSession::DjAnonsYap(const QString& anons)

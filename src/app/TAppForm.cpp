@@ -54,6 +54,13 @@ TAppForm::TAppForm(const Paths& paths, QWidget* parent) : QWidget(parent), paths
 
 TAppForm::~TAppForm()
 {
+    // Every way out ends here; a start counted later is written while its notice can show.
+    if (statistics_) {
+        statistics_->writeWaitingStarts();
+    }
+    if (settings_) {
+        settings_->releaseQuietSaves();
+    }
     // The list windows go first (they read the player's lists). The player closes its track
     // before the output goes; the windows go after it.
     fileCommands_.reset();
@@ -131,6 +138,11 @@ void TAppForm::FormCreate()
     // 13. The media-player engine is made the first time it is used.
     applyMenuStates(); // 19-23
     holdMessages(true);
+    // The resume's save of the chosen track and the window's and theme's saves are written
+    // once, after start-up: its disk sync would otherwise come before the sound and the window.
+    settings_->holdQuietSaves();
+    QMetaObject::invokeMethod(
+        this, [this] { settings_->releaseQuietSaves(); }, Qt::QueuedConnection);
     resumeBeforeWindow();
     createControlForm(); // 14
     showControlForm();   // 15-17
@@ -365,6 +377,8 @@ void TAppForm::AltF4Execute()
 void TAppForm::FormCloseQuery(bool& CanClose)
 {
     SarkiSaniyeHatirla();
+    // A close before start-up's saves were written writes them now, with the position.
+    settings_->releaseQuietSaves();
     CanClose = true;
 }
 

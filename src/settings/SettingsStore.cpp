@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -202,8 +203,51 @@ void SettingsStore::writeDate(const QString& key, const QDate& value, const QStr
     document_.setValue(section, key, QLocale().toString(value, QLocale::ShortFormat));
 }
 
+SettingsStore::~SettingsStore()
+{
+    releaseQuietSaves();
+}
+
+SettingsStore::SettingsStore(SettingsStore&& other) noexcept
+    : filePath_(std::move(other.filePath_)), document_(std::move(other.document_)),
+      lastError_(std::move(other.lastError_)), reporter_(std::move(other.reporter_)),
+      holding_(std::exchange(other.holding_, false)), behind_(std::exchange(other.behind_, false))
+{}
+
+SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept
+{
+    if (this != &other) {
+        releaseQuietSaves();
+        filePath_ = std::move(other.filePath_);
+        document_ = std::move(other.document_);
+        lastError_ = std::move(other.lastError_);
+        reporter_ = std::move(other.reporter_);
+        holding_ = std::exchange(other.holding_, false);
+        behind_ = std::exchange(other.behind_, false);
+    }
+    return *this;
+}
+
+void SettingsStore::releaseQuietSaves()
+{
+    holding_ = false;
+    if (behind_) {
+        saveQuietly();
+    }
+}
+
 bool SettingsStore::saveQuietly()
 {
+    if (holding_) {
+        behind_ = true;
+        return true;
+    }
+    return write();
+}
+
+bool SettingsStore::write()
+{
+    behind_ = false;
     // Written beside the old file and renamed over it, so a crash or a full disk mid-save
     // never leaves a truncated settings.ini. Unbuffered, because a buffered QSaveFile loses a
     // failed final flush and would commit a short file.
@@ -226,7 +270,7 @@ bool SettingsStore::saveQuietly()
 
 bool SettingsStore::save()
 {
-    if (saveQuietly()) {
+    if (write()) {
         return true;
     }
     if (reporter_) {

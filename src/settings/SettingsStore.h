@@ -26,6 +26,11 @@ public:
     // Loads filePath. A missing file gives an empty store; a file that cannot be read or is not
     // valid UTF-8 is deleted and the store starts empty, without a message.
     explicit SettingsStore(const QString& filePath);
+    // Writes a quiet save still held back.
+    ~SettingsStore();
+    // A moved-from store owes no save.
+    SettingsStore(SettingsStore&& other) noexcept;
+    SettingsStore& operator=(SettingsStore&& other) noexcept;
 
     QString filePath() const { return filePath_; }
 
@@ -58,6 +63,12 @@ public:
     // playing position, window geometry, theme). Both return whether the file was written.
     bool save();
     bool saveQuietly();
+    // While held, a quiet save only notes that the file is behind and returns true; the release
+    // writes the whole copy once (quietly), so start-up's saves wait until its window is up.
+    // save() still writes at once.
+    void holdQuietSaves() { holding_ = true; }
+    void releaseQuietSaves();
+
     // The text of the last failed save, empty after a successful one.
     QString lastError() const { return lastError_; }
 
@@ -65,12 +76,15 @@ public:
     void setErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
 
 private:
+    bool write();
     QString tableDefault(const QString& key) const;
 
     QString filePath_;
     IniDocument document_;
     QString lastError_;
     ErrorReporter reporter_;
+    bool holding_ = false;
+    bool behind_ = false;
 };
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -33,6 +34,19 @@ void copyTemplate(const QString& templatePath, const QString& databasePath)
 
 StatisticsStore::StatisticsStore(QObject* parent) : QObject(parent) {}
 
+StatisticsStore::~StatisticsStore()
+{
+    // Whoever listened may be half destroyed by now; the rows matter more than the notice.
+    blockSignals(true);
+    writeWaitingStarts();
+}
+
+sqlite::Database& StatisticsStore::database()
+{
+    writeWaitingStarts();
+    return database_;
+}
+
 bool StatisticsStore::open(const QString& databasePath, const QString& templatePath)
 {
     // An empty file is what an interrupted copy of old left; it holds no tables.
@@ -52,17 +66,39 @@ bool StatisticsStore::open(const QString& databasePath, const QString& templateP
 
 void StatisticsStore::IstatistikEkleSarkiBasladi(const QString& SarkiAdi)
 {
+    writeWaitingStarts();
     count(QStringLiteral("START"), SarkiAdi, true);
+}
+
+void StatisticsStore::countStartLater(const QString& SarkiAdi)
+{
+    if (waitingStarts_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &StatisticsStore::writeWaitingStarts, Qt::QueuedConnection);
+    }
+    waitingStarts_ << SarkiAdi;
+}
+
+void StatisticsStore::writeWaitingStarts()
+{
+    // Taken first, so a count reached again from an error's listener never writes one twice.
+    for (const QString& name : std::exchange(waitingStarts_, {})) {
+        count(QStringLiteral("START"), name, true);
+    }
 }
 
 void StatisticsStore::IstatistikEkleSarkiBitti(const QString& SarkiAdi)
 {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, SarkiAdi] { count(QStringLiteral("FINISH"), SarkiAdi, false); },
+            this,
+            [this, SarkiAdi] {
+                writeWaitingStarts();
+                count(QStringLiteral("FINISH"), SarkiAdi, false);
+            },
             Qt::QueuedConnection);
         return;
     }
+    writeWaitingStarts();
     count(QStringLiteral("FINISH"), SarkiAdi, false);
 }
 

@@ -2,11 +2,15 @@
 // Threads: the store lives on the user-interface thread and every statement runs there, so the
 // connection never runs two statements at once. Only IstatistikEkleSarkiBitti may be called from
 // another thread (the end-of-track notification); it is queued to the store's thread.
+//
+// Order: a start counted later (countStartLater) is written before any other count and before
+// the connection is handed out, so a finish always finds its start's row.
 
 #include "stats/Sqlite.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -17,6 +21,8 @@ class StatisticsStore : public QObject
     Q_OBJECT
 public:
     explicit StatisticsStore(QObject* parent = nullptr);
+    // Writes the starts still waiting; their errors are no longer reported.
+    ~StatisticsStore() override;
 
     // Copies templatePath to databasePath when no file or an empty one exists there (an
     // existing database is never replaced; a failed copy is not reported), then connects. A
@@ -29,12 +35,19 @@ public:
     // its row on the first start. Store's thread only.
     void IstatistikEkleSarkiBasladi(const QString& SarkiAdi);
 
+    // The same count, written at the next turn of the store thread's event loop: its disk syncs
+    // then come after the track has started. Store's thread only.
+    void countStartLater(const QString& SarkiAdi);
+
+    // Writes the starts still waiting, in their order. Store's thread only.
+    void writeWaitingStarts();
+
     // Counts one finish of the file named SarkiAdi; a name without a row is left alone. Any
     // thread: from another thread the count runs later on the store's thread.
     void IstatistikEkleSarkiBitti(const QString& SarkiAdi);
 
     // The connection, for the statistics window's own statements. Store's thread only.
-    sqlite::Database& database() { return database_; }
+    sqlite::Database& database();
 
 signals:
     // A database error, as the text to show in a plain message box.
@@ -45,6 +58,7 @@ private:
     void reportError();
 
     sqlite::Database database_;
+    QStringList waitingStarts_;
 };
 
 } // namespace velmora

@@ -86,6 +86,17 @@ protected:
         const audio::Handle ch = player().playback().CurrentChannel();
         return ch != 0 && audio::isActive(ch) == audio::ActiveState::Playing;
     }
+    // The file name of stats.db's first row, read on a connection of the test's own.
+    QString countedName() const
+    {
+        sqlite::Database db;
+        if (!db.open(program + "/stats.db")) {
+            return {};
+        }
+        sqlite::Statement row = db.prepare("select FILENAME from FILES;");
+        return row.isValid() && row.step() == sqlite::Statement::Step::Row ? row.columnText(0)
+                                                                           : QString();
+    }
     QString storedSource() const
     {
         return SettingsStore(program + "/settings.ini").readString("SourceDirectory", "unset");
@@ -205,14 +216,10 @@ TEST_F(PlayerCommandsTest, NamesThatAreNotPlainUtf8PlayAndSurviveEveryStoredFile
         const QString file = currentFile();
         EXPECT_EQ(library::encodeFileName(file), fileBytes);
 
-        // The statistics row.
-        {
-            sqlite::Database db;
-            ASSERT_TRUE(db.open(program + "/stats.db"));
-            sqlite::Statement row = db.prepare("select FILENAME from FILES;");
-            ASSERT_EQ(row.step(), sqlite::Statement::Step::Row);
-            EXPECT_EQ(library::encodeFileName(row.columnText(0)), c.file);
-        }
+        // The statistics row, written once the start has run.
+        QString counted;
+        ASSERT_TRUE(waitUntil([&] { return !(counted = countedName()).isEmpty(); }, 5000));
+        EXPECT_EQ(library::encodeFileName(counted), c.file);
 
         // favorites.txt: written as UTF-8 and read back as the same entry.
         app->actions().AddtoFavorites1->trigger();
@@ -235,6 +242,38 @@ TEST_F(PlayerCommandsTest, NamesThatAreNotPlainUtf8PlayAndSurviveEveryStoredFile
         ::unlink(fileBytes.constData());
         ::rmdir(folderBytes.constData());
     }
+}
+
+// A start is counted once it has run, yet a quit right after it still leaves the count in
+// stats.db, after the finish of the track that ended before it.
+TEST_F(PlayerCommandsTest, AQuitRightAfterAStartKeepsEveryCount)
+{
+    const QString shortTone = music + "/a.wav";
+    ASSERT_TRUE(makeTone(shortTone, 400, 0.4));
+    ASSERT_TRUE(makeTone(music + "/b.wav", 600, 10.0));
+    writeSettings({"SourceDirectory=" + music, "Shuffle=OFF", "LastPlayedFilename=" + shortTone,
+                   "LastPlayedTime=0"});
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return currentFile() == music + "/b.wav" && playing(); }, 5000))
+        << currentFile().toStdString();
+
+    // No event turn between the start and the end of the run.
+    app->actions().Next1->trigger();
+    ASSERT_EQ(currentFile(), shortTone);
+    app->actions().Exit1->trigger();
+    app.reset();
+
+    sqlite::Database db;
+    ASSERT_TRUE(db.open(program + "/stats.db"));
+    sqlite::Statement rows = db.prepare("select FILENAME, START, FINISH from FILES order by ID;");
+    QStringList counted;
+    while (rows.isValid() && rows.step() == sqlite::Statement::Step::Row) {
+        counted << QString("%1 %2 %3")
+                       .arg(rows.columnText(0))
+                       .arg(rows.columnInt64(1))
+                       .arg(rows.columnInt64(2));
+    }
+    EXPECT_EQ(counted, (QStringList{"a.wav 2 1", "b.wav 1 0"}));
 }
 
 TEST_F(PlayerCommandsTest, SlidersSeekAndSetTheVolume)

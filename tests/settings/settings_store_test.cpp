@@ -117,6 +117,46 @@ TEST_F(SettingsFile, SavesTheExactLayoutAndReadsItBack)
     EXPECT_EQ(reloaded.readString("X", "", "Other"), "1");
 }
 
+// Held quiet saves leave the file as it was until the release (or the store's end) writes
+// the whole copy once; a save that reports its errors is never held.
+TEST_F(SettingsFile, HeldQuietSavesAreWrittenOnceAtTheRelease)
+{
+    const struct
+    {
+        const char* what;
+        void (*end)(std::optional<SettingsStore>&);
+    } cases[] = {
+        {"the release", [](std::optional<SettingsStore>& s) { s->releaseQuietSaves(); }},
+        {"the store's end", [](std::optional<SettingsStore>& s) { s.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path, "[Settings]\r\nLoop=OFF\r\n");
+        const QByteArray before = readAll(path);
+        std::optional<SettingsStore> store(std::in_place, path);
+        store->holdQuietSaves();
+        store->writeString("LastPlayedFilename", "/music/a.wav");
+        EXPECT_TRUE(store->saveQuietly());
+        store->writeString("Loop", "ON");
+        EXPECT_TRUE(store->saveQuietly());
+        EXPECT_EQ(readAll(path), before);
+        c.end(store);
+        const SettingsStore reloaded(path);
+        EXPECT_EQ(reloaded.readString("LastPlayedFilename"), "/music/a.wav");
+        EXPECT_EQ(reloaded.readString("Loop"), "ON");
+    }
+
+    SettingsStore store(path);
+    store.holdQuietSaves();
+    store.writeString("Shuffle", "OFF");
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(SettingsStore(path).readString("Shuffle"), "OFF");
+    // Nothing is behind after a save, so the release writes nothing.
+    ASSERT_TRUE(QFile::remove(path));
+    store.releaseQuietSaves();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(SettingsFile, AMissingFileGivesTheTableDefaultsAndAnEmptySaveIsValid)
 {
     SettingsStore store(path);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -162,6 +164,55 @@ TEST_F(Statistics, FinishesFromAnotherThreadAreCountedOnTheStoresThread)
 
     QCoreApplication::processEvents();
     EXPECT_EQ(rows(database), std::vector<Row>({{"a.mp3", 51, 50}}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A start counted later is written before anything that could need its row: a finish (from
+// this thread or another), a read of the connection, the next event turn, the store's end.
+TEST_F(Statistics, AStartCountedLaterIsWrittenBeforeAnythingThatNeedsIt)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(std::unique_ptr<StatisticsStore>&)> then;
+        std::vector<Row> expected;
+    } cases[] = {
+        {"a finish",
+         [](auto& s) { s->IstatistikEkleSarkiBitti("b.mp3"); },
+         {{"a.mp3", 1, 0}, {"b.mp3", 1, 1}}},
+        {"a finish from another thread",
+         [](auto& s) {
+             std::thread([&] { s->IstatistikEkleSarkiBitti("b.mp3"); }).join();
+             QCoreApplication::processEvents();
+         },
+         {{"a.mp3", 1, 0}, {"b.mp3", 1, 1}}},
+        {"a start counted at once",
+         [](auto& s) { s->IstatistikEkleSarkiBasladi("c.mp3"); },
+         {{"a.mp3", 1, 0}, {"b.mp3", 1, 0}, {"c.mp3", 1, 0}}},
+        {"the connection handed out",
+         [](auto& s) {
+             s->database().execute("update FILES set FINISH=7 where FILENAME='b.mp3';");
+         },
+         {{"a.mp3", 1, 0}, {"b.mp3", 1, 7}}},
+        {"the next event turn",
+         [](auto&) { QCoreApplication::processEvents(); },
+         {{"a.mp3", 1, 0}, {"b.mp3", 1, 0}}},
+        {"the store's end", [](auto& s) { s.reset(); }, {{"a.mp3", 1, 0}, {"b.mp3", 1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir place;
+        const QString path = place.filePath("stats.db");
+        auto later = std::make_unique<StatisticsStore>();
+        QObject::connect(later.get(), &StatisticsStore::errorRaised,
+                         [this](const QString& message) { errors << message; });
+        ASSERT_TRUE(later->open(path, templatePath));
+        later->countStartLater("a.mp3");
+        later->countStartLater("b.mp3");
+        EXPECT_TRUE(rows(path).empty());
+        c.then(later);
+        EXPECT_EQ(rows(path), c.expected);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -37,8 +37,9 @@ inline void unpackFrame(uint64_t v, float* stereo)
 // while it copies.
 AudioRing::AudioRing(int64_t ahead, int64_t history)
     : ahead_(ahead), history_(history),
-      // After a flush: twice `ahead` behind the frames to be skipped, which a reader stepped
-      // back over the history may make up to `ahead + history`.
+      // After a flush: `ahead` behind the frames to be skipped, which a reader stepped back
+      // over the history may make up to `ahead + history`, and room for more flushes (seeks
+      // while nothing is mixed).
       size_(powerOfTwoAtLeast(3 * ahead + 2 * history + history / 2 + 4096)),
       lead_(size_ - history - history / 2 - 4096), flushedAt_(history),
       frames_(new std::atomic<uint64_t>[size_t(size_)])
@@ -57,12 +58,11 @@ int64_t AudioRing::writable() const
 {
     const int64_t write = write_.load(std::memory_order_relaxed);
     const int64_t read = read_.load(std::memory_order_acquire);
-    // The frames before a flush do not count, as far as the ring's size allows. Until the
-    // consumer skips them, twice `ahead` may follow: an output that mixes its whole queue
-    // again from the new place at once (up to half a second) does not run dry.
+    // The frames before a flush do not count, as far as the ring's size allows: a whole
+    // `ahead` of new sound goes in behind them at once (more than an output that mixes its
+    // whole queue again from the new place, half a second, needs).
     const int64_t wanted = write - std::max(read, flushedAt_);
-    const int64_t limit = read < flushedAt_ ? 2 * ahead_ : ahead_;
-    return std::max<int64_t>(0, std::min(limit - wanted, lead_ - (write - read)));
+    return std::max<int64_t>(0, std::min(ahead_ - wanted, lead_ - (write - read)));
 }
 
 void AudioRing::write(const float* stereo, int64_t frames)

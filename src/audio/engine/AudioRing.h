@@ -28,7 +28,7 @@ public:
     void write(const float* stereo, int64_t frames);
     int64_t writeIndex() const { return write_.load(std::memory_order_acquire); }
     // Producer: the frames queued so far are to be skipped (the consumer's skipTo() to
-    // writeIndex()); up to twice `ahead` frames may be queued behind them at once.
+    // writeIndex()); `ahead` frames may be queued behind them at once.
     void flush() { flushedAt_ = write_.load(std::memory_order_relaxed); }
 
     // Consumer: frames queued, and reading (adding `gain` times the frames into `mix`).

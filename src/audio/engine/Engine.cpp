@@ -10,8 +10,9 @@ namespace {
 
 thread_local Error t_lastError = Error::Ok;
 
-// Output time one voice produces per turn: more than its ring holds, so a refill is done in
-// one turn rather than spread over several passes of the loop.
+// Output time one voice produces per turn: a whole refill, so it is done in one turn rather
+// than spread over several passes of the loop; a ring filled from empty (a start) gets its
+// first half second out to the output before the rest.
 constexpr double kBudgetSeconds = 0.5;
 constexpr double kIdleNapSeconds = 0.5; // nothing to make: a control call wakes the thread
 
@@ -273,8 +274,8 @@ void Engine::run()
         endNear |= fadingNow;
         snapshot.clear();
         lock.lock();
-        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.15 to
-        // 0.4 s); an end about to be heard is watched every 5 ms so its sync is on time.
+        // The thread sleeps until a ring has room for a worthwhile refill (rings hold 0.25 to
+        // 0.75 s); an end about to be heard is watched every 5 ms so its sync is on time.
         // Control calls wake the thread at once.
         if (!busy && running_) {
             const auto sleep = endNear ? std::chrono::microseconds(5000)

@@ -10,19 +10,21 @@ namespace velmora::audio::engine {
 
 namespace {
 
-constexpr int64_t kChunk = 2048;        // source frames per decoding step
-constexpr double kAheadSeconds = 0.4;   // also how soon a change of the effects is heard
+constexpr int64_t kChunk = 2048; // source frames per decoding step
+// Two of the pulse output's quarter-second writes and a third's margin: an effect change does
+// not wait for it (see remake()).
+constexpr double kAheadSeconds = 0.75;
 constexpr double kHistorySeconds = 1.1; // the level query looks back up to one second
 // The producer tops a ring up only once this much is free, so each wake-up of the update
-// thread does a worthwhile amount of work (about three a second); 0.15 s are still queued
-// then, more than one output period of 0.1 s.
-constexpr double kRefillSeconds = 0.25;
+// thread does a worthwhile amount of work (about two a second); a quarter of a second is still
+// queued then, a whole write of the pulse output and more than ten periods of the others.
+constexpr double kRefillSeconds = 0.5;
 // A seek that found the ring full of the old place's sound: how soon the producer looks again
 // whether the output has skipped that sound (at its next block) to make room for the new.
 constexpr double kSkipPollSeconds = 0.005;
 // Made in the turn of a re-make: more than the longest output queue (the pulse output's half
-// second, mixed again at once from the new sound) and the time it takes to get there. At most
-// twice kAheadSeconds fits behind the old sound.
+// second, mixed again at once from the new sound) and the time it takes to get there, as far
+// as the ring allows (kAheadSeconds behind the old sound).
 constexpr double kRemakeSeconds = 0.8;
 // The declick ramp: long enough that a cut wave does not click, short enough to be no audible
 // fade.
