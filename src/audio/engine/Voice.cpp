@@ -180,7 +180,7 @@ double Voice::secondsUntilWanted(double idle) const
     if (const int64_t wait = producerRemakeWaitNs(); wait >= 0) {
         remake = std::min(idle, double(wait) / 1e9);
     } else if (playing && remakeRequest_.load(std::memory_order_acquire) != producerRemakeSeen_ &&
-               progress_.load().following && !queued()) {
+               progress_.load().following && !queued() && !ended()) {
         remake = kSkipPollSeconds; // the last re-make is about to be taken up
     }
     if (!playing) {
@@ -660,6 +660,9 @@ int Voice::mixBlock(float* stereo, int frames, int64_t outputFrame, int hold, bo
                 endedAt_.store(outputFrame + done, std::memory_order_release);
                 consumerDrained_.store(true, std::memory_order_release);
                 consumerAudible_ = false;
+                // Played out: a re-made stretch still waiting has nothing left to replace.
+                consumerRemake_.store(remakeDone_.load(std::memory_order_acquire),
+                                      std::memory_order_release);
                 break;
             }
             fresh = true; // a loop: the position starts over

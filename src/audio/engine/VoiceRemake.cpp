@@ -65,8 +65,9 @@ void Voice::producerRemake(int64_t played)
     remakeFirstNs_.store(0, std::memory_order_relaxed);
     producerRemakeSeen_ = remakeRequest_.load(std::memory_order_acquire);
     producerLastRemakeNs_ = steadyNs();
-    // Nothing made yet (what comes next has the new effects), or nothing to make again.
-    if (source_->isPush() ||
+    // Nothing made yet (what comes next has the new effects), or nothing to make again (a
+    // push stream, a track played out).
+    if (source_->isPush() || ended() ||
         (ring_.writeIndex() == ring_.readIndex() && producerPending_.empty())) {
         return;
     }
