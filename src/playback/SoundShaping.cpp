@@ -93,9 +93,13 @@ void SoundShaping::load(DspEffects::Kind kind)
         return;
     }
     if (playback_->engine() != EngineKind::Bass) {
-        // The switch reopens the current track, and its start step loads the effects that are
-        // checked, this one included; loading it below replaces that instance.
+        // The switch reopens the current track, and its start step attaches the effects that
+        // are checked, this one included. Attaching it again would re-make the sound already
+        // playing with a fresh instance, heard as a crossfade dip right after the start.
         host_.switchToLibraryEngine();
+        if (dsp_.attached(kind)) {
+            return;
+        }
     }
     dsp_.load(kind, playback_->CurrentChannel());
     renderAgainFromHere();

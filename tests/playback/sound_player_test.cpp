@@ -123,8 +123,11 @@ void SoundPlayerTest::anEffectLoadedOnTheMediaPlayerPlaysOnceOnTheLibrary()
     const std::vector<Segment> sound = loudSegments(extract(pcm), 441, -40);
     QVERIFY(!sound.empty());
     // Rotation scales the sides by |sin a| and |cos a|: both together by 0.707 (-3 dB) whatever
-    // the angle. Two instances would give about -6 dB.
-    for (int64_t at = sound.front().first + 2205; at < sound.front().first + 11025; at += 2205) {
+    // the angle. Two instances would give about -6 dB. Every window of the sound heard is
+    // judged: a second instance put on and re-made later would show as a dip wherever it is.
+    const Segment& first = sound.front();
+    QCOMPARE_GE(first.count, 11025);
+    for (int64_t at = first.first + 2205; at + 2205 <= first.first + first.count; at += 2205) {
         const double left = sideDb(pcm, 0, at, 2205);
         const double right = sideDb(pcm, 1, at, 2205);
         const double both =
