@@ -286,11 +286,17 @@ TEST_F(PlayerCommandsTest, SlidersSeekAndSetTheVolume)
     TControlForm& form = app->controlForm();
     playback::Playback& playback = player().playback();
 
-    // The timer moves the position slider without seeking.
+    // The timer moves the position slider without seeking. The slider's steps are 0.2 s,
+    // rounded; the sound may be a few steps in before the window first shows, so the slider is
+    // judged against the place read after it moved, not against a fixed time.
     ASSERT_TRUE(waitUntil([&] { return form.TrackBar1->value() >= 1; }, 3000));
-    EXPECT_LT(audio::bytesToSeconds(playback.CurrentChannel(),
-                                    audio::position(playback.CurrentChannel())),
-              1.5);
+    const int shown = form.TrackBar1->value();
+    const double heard = audio::bytesToSeconds(playback.CurrentChannel(),
+                                               audio::position(playback.CurrentChannel()));
+    EXPECT_GE(heard, shown * 0.2 - 0.11);
+    EXPECT_LT(heard, shown * 0.2 + 1.0);
+    ASSERT_TRUE(waitUntil([&] { return form.TrackBar1->value() >= shown + 3; }, 5000))
+        << form.TrackBar1->value();
     // A user move seeks.
     form.TrackBar1->setValue(40);
     const double at = audio::bytesToSeconds(playback.CurrentChannel(),
