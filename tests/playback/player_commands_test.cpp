@@ -339,6 +339,9 @@ TEST_F(PlayerCommandsTest, TheEngineEntriesSwitchAndTheChosenOneDoesNothing)
         [&] { return app->controlForm().windowTitle().startsWith("MPlayer [00:0"); }, 5000))
         << app->controlForm().windowTitle().toStdString();
     EXPECT_EQ(player().playback().CurrentChannel(), 0u);
+    // Qt's GStreamer player can deadlock when its source changes while the last one is still
+    // being set up, so the switch back waits until the media player really plays.
+    EXPECT_TRUE(waitUntil([&] { return player().playback().mediaPlayer().position() > 0; }, 10000));
 
     actions.Bass1->trigger();
     EXPECT_EQ(SettingsStore(program + "/settings.ini").readString("Engine"), "Bass");
